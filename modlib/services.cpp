@@ -1,0 +1,113 @@
+#include <cstdlib>
+#include <new>
+
+#include "modlib/loader.h"
+
+namespace {
+
+// Resizes a record table after checking it against the 16-bit block limit.
+template <class Table>
+bool allocate_table(Table& table, uint32_t count, uint32_t width) {
+    if (!table_fits(count, width)) return false;
+    try {
+        table.clear();
+        table.resize(count);
+        return true;
+    } catch (const std::bad_alloc&) {
+        set_error(ERROR_ALLOCATING_STRUCTURE);
+        return false;
+    }
+}
+
+bool is_trimmed_away(uint8_t byte) { return byte <= 32 || byte == 255; }
+
+}  // namespace
+
+bool table_fits(uint32_t count, uint32_t width) {
+    if (count == 0 || count > MAX_BLOCK / width) {
+        set_error(ERROR_ALLOCATING_STRUCTURE);
+        return false;
+    }
+    return true;
+}
+
+OwnedArray<uint8_t> checked_malloc(uint32_t size) {
+    if (!table_fits(size, 1)) return nullptr;
+    OwnedArray<uint8_t> block(static_cast<uint8_t*>(std::malloc(size)));
+    if (block == nullptr) set_error(ERROR_ALLOCATING_STRUCTURE);
+    return block;
+}
+
+OwnedArray<uint8_t> checked_calloc(uint32_t count, uint32_t size) {
+    if (size == 0 || !table_fits(count, size)) {
+        set_error(ERROR_ALLOCATING_STRUCTURE);
+        return nullptr;
+    }
+    OwnedArray<uint8_t> block(static_cast<uint8_t*>(std::calloc(count, size)));
+    if (block == nullptr) set_error(ERROR_ALLOCATING_STRUCTURE);
+    return block;
+}
+
+bool alloc_patterns() {
+    Module& m = working_module();
+    const uint32_t entries = static_cast<uint32_t>(m.pattern_count) * m.channel_count;
+    if (!allocate_table(m.patterns, entries, PATTERN_ENTRY_WIDTH)) return false;
+    if (!allocate_table(m.pattern_rows, m.pattern_count, PATTERN_ENTRY_WIDTH)) return false;
+    for (uint32_t i = 0; i < entries; ++i) m.patterns[i] = static_cast<uint16_t>(i);
+    for (uint16_t& rows : m.pattern_rows) rows = 64;
+    return true;
+}
+
+bool alloc_tracks() {
+    Module& m = working_module();
+    return allocate_table(m.tracks, m.track_count, TRACK_REFERENCE_WIDTH);
+}
+
+bool alloc_instruments() {
+    Module& m = working_module();
+    return allocate_table(m.instruments, m.instrument_count, INSTRUMENT_WIDTH);
+}
+
+bool alloc_samples(Instrument& instrument) {
+    if (instrument.sample_count == 0) return true;
+    if (!table_fits(instrument.sample_count, SAMPLE_WIDTH)) return false;
+    try {
+        instrument.samples.assign(instrument.sample_count, default_sample());
+        return true;
+    } catch (const std::bad_alloc&) {
+        set_error(ERROR_ALLOCATING_STRUCTURE);
+        return false;
+    }
+}
+
+bool read_comment(uint16_t length) {
+    if (length == 0) return true;
+    OwnedArray<uint8_t> block = checked_malloc(length + 1u);
+    if (block == nullptr) return false;
+    // A file that ends early leaves zeros, which become spaces below like any control byte.
+    (void)module_reader().bytes(block.get(), length);
+    for (uint16_t i = 0; i < length; ++i) {
+        if (block[i] < 32 || block[i] > 127) block[i] = ' ';
+    }
+    block[length] = 0;
+    working_module().comment.reset(reinterpret_cast<char*>(block.release()));
+    return true;
+}
+
+Text trimmed_copy(const uint8_t* bytes, uint32_t count) {
+    while (count > 0 && is_trimmed_away(bytes[count - 1])) --count;
+    if (count == 0) return nullptr;
+    Text copy(static_cast<char*>(std::malloc(count + 1)));
+    if (copy == nullptr) return nullptr;
+    for (uint32_t i = 0; i < count; ++i) copy[i] = static_cast<char>(bytes[i] < 32 ? ' ' : bytes[i]);
+    copy[count] = 0;
+    return copy;
+}
+
+Text read_trimmed(uint32_t width) {
+    uint8_t field[256] = {};
+    const uint32_t stored = width < sizeof field ? width : sizeof field;
+    (void)module_reader().bytes(field, stored);
+    if (width > stored) (void)module_reader().skip(width - stored);
+    return trimmed_copy(field, stored);
+}

@@ -1,0 +1,195 @@
+#include "modlib/track.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "modlib/error_texts.h"
+
+namespace {
+
+constexpr uint16_t GROWTH_STEP = 128;
+constexpr uint16_t HEADROOM = 16;  // free bytes kept after every append
+constexpr uint8_t LENGTH_MASK = 31;
+constexpr int REPEAT_SHIFT = 5;
+constexpr int MAX_REPEATS = 7;
+
+struct TrackWriter {
+    uint8_t* buffer = nullptr;
+    uint16_t capacity = 0;
+    uint16_t write_position = 0;
+    uint16_t row_start = 0;
+    uint16_t previous_row_start = 0;
+};
+
+struct RowReader {
+    const uint8_t* cursor = nullptr;
+    const uint8_t* end = nullptr;
+};
+
+TrackWriter writer;
+RowReader reader;
+
+void grow_if_needed() {
+    if (writer.write_position <= writer.capacity - HEADROOM) return;
+    auto new_capacity = static_cast<uint16_t>(writer.capacity + GROWTH_STEP);
+    auto* grown = static_cast<uint8_t*>(std::realloc(writer.buffer, new_capacity));
+    if (grown == nullptr) {
+        // Drop the byte; the headroom still guarantees nothing was written past the end.
+        --writer.write_position;
+        return;
+    }
+    writer.buffer = grown;
+    writer.capacity = new_capacity;
+}
+
+}  // namespace
+
+bool track_writer_init() {
+    track_writer_free();
+    writer.buffer = static_cast<uint8_t*>(std::malloc(GROWTH_STEP));
+    if (writer.buffer == nullptr) {
+        set_error(ERROR_ALLOCATING_STRUCTURE);
+        return false;
+    }
+    writer.capacity = GROWTH_STEP;
+    track_reset();
+    return true;
+}
+
+void track_writer_free() {
+    std::free(writer.buffer);
+    writer = TrackWriter{};
+}
+
+void track_reset() {
+    writer.write_position = 1;
+    writer.row_start = 0;
+    writer.previous_row_start = 0;
+    writer.buffer[0] = 0;
+}
+
+void track_put_byte(uint8_t byte) {
+    writer.buffer[writer.write_position++] = byte;
+    grow_if_needed();
+}
+
+void track_put_note(uint8_t note) {
+    track_put_byte(OP_NOTE);
+    track_put_byte(note);
+}
+
+void track_put_instrument(uint8_t instrument) {
+    track_put_byte(OP_INSTRUMENT);
+    track_put_byte(instrument);
+}
+
+void track_put_pt_effect(uint8_t effect, uint8_t data) {
+    if (effect == 0 && data == 0) return;
+    track_put_byte(static_cast<uint8_t>(OP_PT_EFFECT_0 + effect));
+    track_put_byte(data);
+}
+
+void track_end_row() {
+    uint8_t* buffer = writer.buffer;
+    const uint16_t previous = writer.previous_row_start;
+    const uint16_t start = writer.row_start;
+    const uint8_t header = buffer[previous];
+    const int repeats = header >> REPEAT_SHIFT;
+    const int length = header & LENGTH_MASK;
+    const int current = writer.write_position - start;
+
+    if (repeats < MAX_REPEATS && current == length &&
+        std::memcmp(buffer + previous + 1, buffer + start + 1, current - 1) == 0) {
+        buffer[previous] = static_cast<uint8_t>(header + (1 << REPEAT_SHIFT));
+        writer.write_position = static_cast<uint16_t>(start + 1);
+        return;
+    }
+    buffer[start] = static_cast<uint8_t>(current);
+    writer.previous_row_start = start;
+    writer.row_start = writer.write_position;
+    // Reserve the next row's header slot.
+    track_put_byte(0);
+}
+
+Track track_finish() {
+    writer.buffer[writer.row_start] = 0;
+    try {
+        return Track(writer.buffer, writer.buffer + writer.write_position);
+    } catch (const std::bad_alloc&) {
+        set_error(ERROR_ALLOCATING_STRUCTURE);
+        return Track{};
+    }
+}
+
+const uint8_t* track_find_row(const uint8_t* track, uint16_t row) {
+    if (track == nullptr) return nullptr;
+    uint32_t remaining = row;
+    for (uint8_t header = *track; (header & LENGTH_MASK) != 0; header = *track) {
+        uint32_t rows = (header >> REPEAT_SHIFT) + 1u;
+        if (remaining < rows) return track;
+        remaining -= rows;
+        track += header & LENGTH_MASK;
+    }
+    return nullptr;
+}
+
+uint8_t row_begin(const uint8_t* entry) {
+    const uint8_t length = *entry & LENGTH_MASK;
+    reader.cursor = entry + 1;
+    reader.end = entry + length;
+    return length;
+}
+
+uint8_t row_next_byte() {
+    if (reader.cursor >= reader.end) return 0;
+    return *reader.cursor++;
+}
+
+void row_skip_arguments(uint8_t opcode) {
+    const uint8_t count = opcode < OPCODE_COUNT ? OPCODE_ARGUMENT_COUNT[opcode] : 0;
+    for (uint8_t i = 0; i < count; ++i) (void)row_next_byte();
+}
+
+uint16_t track_length(const uint8_t* track) {
+    uint16_t total = 0;
+    for (const uint8_t* entry = track; (*entry & LENGTH_MASK) != 0; entry += *entry & LENGTH_MASK) {
+        total = static_cast<uint16_t>(total + (*entry & LENGTH_MASK));
+    }
+    return static_cast<uint16_t>(total + 1);
+}
+
+bool bytes_equal(const uint8_t* a, const uint8_t* b, uint16_t count) {
+    return count == 0 || std::memcmp(a, b, count) == 0;
+}
+
+bool tracks_equal(const uint8_t* a, const uint8_t* b) {
+    if (a == nullptr || b == nullptr) return false;
+    const uint16_t length = track_length(a);
+    return length == track_length(b) && bytes_equal(a, b, length);
+}
+
+bool track_is_well_formed(const uint8_t* bytes, std::size_t size) {
+    std::size_t at = 0;
+    while (at < size) {
+        const std::size_t length = bytes[at] & LENGTH_MASK;
+        if (length == 0) return at + 1 <= size;
+        if (at + length > size) return false;
+        for (std::size_t op = at + 1; op < at + length;) {
+            const uint8_t opcode = bytes[op];
+            if (opcode == 0 || opcode >= OPCODE_COUNT) return false;
+            op += 1u + OPCODE_ARGUMENT_COUNT[opcode];
+            if (op > at + length) return false;
+        }
+        at += length;
+    }
+    return false;
+}
+
+uint32_t track_row_count(const uint8_t* track) {
+    uint32_t rows = 0;
+    for (const uint8_t* entry = track; (*entry & LENGTH_MASK) != 0; entry += *entry & LENGTH_MASK) {
+        rows += (*entry >> REPEAT_SHIFT) + 1u;
+    }
+    return rows;
+}
