@@ -87,14 +87,18 @@ int16_t driver_init() {
     return driver->init();
 }
 
-void driver_exit() { current_driver->exit(); }
+void driver_exit() {
+    current_driver->exit();
+}
 
 int16_t driver_sample_load(int16_t file, uint32_t length, uint32_t loop_start, uint32_t loop_end,
                            uint16_t flags) {
     return current_driver->sample_load(file, length, loop_start, loop_end, flags);
 }
 
-void driver_sample_unload(int16_t handle) { current_driver->sample_unload(handle); }
+void driver_sample_unload(int16_t handle) {
+    current_driver->sample_unload(handle);
+}
 
 void driver_play_start() {
     if (playing) return;

@@ -11,7 +11,9 @@ constexpr uint8_t EMS_VECTOR = 0x67;
 constexpr char DEVICE_NAME[] = "EMMXXXX0";
 constexpr uint16_t DEVICE_NAME_OFFSET = 10;
 
-uint8_t high_byte(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
+uint8_t high_byte(uint16_t word) {
+    return static_cast<uint8_t>(word >> 8);
+}
 
 Registers call(uint16_t ax, uint16_t bx = 0, uint16_t dx = 0) {
     Registers r{};
@@ -63,11 +65,17 @@ void ems_reset() {
     ems_page_frame = 0xFFFF;
 }
 
-uint8_t ems_version() { return static_cast<uint8_t>(call(0x4600).ax); }
+uint8_t ems_version() {
+    return static_cast<uint8_t>(call(0x4600).ax);
+}
 
-uint16_t ems_free_pages() { return call(0x4200).bx; }
+uint16_t ems_free_pages() {
+    return call(0x4200).bx;
+}
 
-uint16_t ems_total_pages() { return call(0x4200).dx; }
+uint16_t ems_total_pages() {
+    return call(0x4200).dx;
+}
 
 int16_t ems_alloc_pages(uint16_t pages) {
     Registers r = call(0x4300, pages);
@@ -82,7 +90,9 @@ int16_t ems_alloc_bytes(uint32_t bytes) {
     return ems_alloc_pages(static_cast<uint16_t>(pages));
 }
 
-void ems_free(int16_t handle) { call(0x4500, 0, static_cast<uint16_t>(handle)); }
+void ems_free(int16_t handle) {
+    call(0x4500, 0, static_cast<uint16_t>(handle));
+}
 
 void ems_map(int16_t handle, uint16_t logical_page, uint8_t physical_page) {
     call(static_cast<uint16_t>(0x4400 | physical_page), logical_page,

@@ -17,8 +17,8 @@ uint16_t tables_segment = 0;
 
 // With fewer voices each one may be louder: the largest sum of all voices at full volume
 // stays within 16 bits (16-bit output) or within the output table (8-bit output).
-int32_t voice_scale(uint8_t voices, bool output_16bit) {
-    int32_t scale = 256 / (voices ? voices : 1);
+int32_t voice_scale(uint8_t in_use, bool output_16bit) {
+    int32_t scale = 256 / (in_use ? in_use : 1);
     return output_16bit ? scale : scale / 4;
 }
 
@@ -35,9 +35,9 @@ void build_volume_tables(int32_t scale) {
 }
 
 // Gives more gain the more voices share the output, clipping where the sum exceeds 8 bits.
-void build_output8_table(uint8_t voices) {
+void build_output8_table(uint8_t in_use) {
     FarPtr table = output8_table();
-    int32_t gain = voices * 76 + 256;
+    int32_t gain = in_use * 76 + 256;
     for (int32_t i = -OUTPUT8_BIAS; i < OUTPUT8_BIAS; ++i) {
         int32_t c = (i * gain) >> 14;
         if (c < -128) c = -128;
@@ -74,9 +74,9 @@ void mixer_exit() {
 
 void mixer_start() {
     if (tables_segment == 0) return;  // mixer_init failed or was not called
-    uint8_t voices = voice_count < VOICE_TABLE_SIZE ? voice_count : VOICE_TABLE_SIZE;
-    build_volume_tables(voice_scale(voices, (mode_flags & MODE_16BIT) != 0));
-    build_output8_table(voices);
+    uint8_t in_use = voice_count < VOICE_TABLE_SIZE ? voice_count : VOICE_TABLE_SIZE;
+    build_volume_tables(voice_scale(in_use, (mode_flags & MODE_16BIT) != 0));
+    build_output8_table(in_use);
 }
 
 void mixer_stop() {}

@@ -16,10 +16,16 @@ ReaderState reader;
 constexpr uint16_t STAGING_SIZE = 512;
 uint8_t staging[STAGING_SIZE];
 
-bool input_16bit() { return (reader.input_flags & SAMPLE_16BIT) != 0; }
-bool output_16bit() { return (reader.output_flags & SAMPLE_16BIT) != 0; }
+bool input_16bit() {
+    return (reader.input_flags & SAMPLE_16BIT) != 0;
+}
+bool output_16bit() {
+    return (reader.output_flags & SAMPLE_16BIT) != 0;
+}
 
-uint16_t silence() { return (reader.output_flags & SAMPLE_SIGNED) ? 0 : 0x8000; }
+uint16_t silence() {
+    return (reader.output_flags & SAMPLE_SIGNED) ? 0 : 0x8000;
+}
 
 uint16_t decode(const uint8_t* bytes) {
     uint16_t v = input_16bit() ? static_cast<uint16_t>(bytes[0] | bytes[1] << 8)

@@ -2,4 +2,6 @@
 // stores is what makes that safe, so the compiler must not move them across this point.
 #pragma once
 
-inline void store_order_barrier() { __asm__ __volatile__("" ::: "memory"); }
+inline void store_order_barrier() {
+    __asm__ __volatile__("" ::: "memory");
+}

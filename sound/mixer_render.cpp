@@ -1,0 +1,203 @@
+#include "modlib/sample_info.h"
+#include "sound/driver.h"
+#include "sound/ems.h"
+#include "sound/mixer.h"
+#include "sound/mixer_loop.h"
+#include "sound/mixer_slots.h"
+#include "sound/mixer_tables.h"
+#include "sound/voice.h"
+
+namespace {
+
+// One chunk of mixed frames, in 16-bit words for every format.
+uint16_t mix_buffer[MIXER_CHUNK_FRAMES * 2];
+
+struct Window {
+    FarPtr source;   // the byte at the voice's position
+    uint32_t bytes;  // readable bytes from there on
+};
+
+// The stretch of the sample that one run may read without leaving a 16-bit addressing
+// window: the rest of the mapped EMS page, or the 64 KiB from the position's paragraph.
+Window source_window(const SampleSlot& slot, uint32_t position) {
+    if (slot.kind == SlotKind::ems) {
+        ems_map(slot.ems_handle, static_cast<uint16_t>(position / EMS_PAGE_SIZE), 0);
+        uint16_t offset = static_cast<uint16_t>(position % EMS_PAGE_SIZE);
+        return Window{FarPtr{ems_page_frame, offset}, EMS_PAGE_SIZE - offset};
+    }
+    FarPtr source = far_add(FarPtr{slot.segment, 0}, position);
+    return Window{source, 0x10000u - source.offset};
+}
+
+uint8_t clamped_volume(uint8_t volume) {
+    return volume < MIXER_MAX_VOLUME ? volume : MIXER_MAX_VOLUME;
+}
+
+// 16.16 step per output frame, frequency * 65536 / rate, in 32-bit arithmetic.
+uint32_t increment_for(uint32_t frequency, uint16_t rate) {
+    if (rate == 0) return 0;
+    return ((frequency / rate) << 16) + ((frequency % rate) << 16) / rate;
+}
+
+void prepare_voice(Voice& voice, bool stereo) {
+    if (voice.kick) {
+        voice.position = voice.start;
+        voice.fraction = 0;
+        voice.active = 1;
+        voice.kick = 0;
+    }
+    voice.increment = increment_for(voice.frequency, mixing_rate);
+    uint8_t volume = clamped_volume(voice.volume);
+    if (stereo) {
+        voice.left_table = volume_table(static_cast<uint8_t>((255 - voice.panning) * volume / 255));
+        voice.right_table = volume_table(static_cast<uint8_t>(volume * voice.panning / 255));
+    } else {
+        voice.left_table = volume_table(volume);
+    }
+}
+
+void stop_voice(Voice& voice) {
+    voice.position = 0;
+    voice.fraction = 0;
+    voice.active = 0;
+}
+
+// Where the voice's playable stretch ends: its loop end or its size, never past the sample
+// that is loaded.
+uint32_t play_end(const Voice& voice, const SampleSlot& slot) {
+    uint32_t end = (voice.flags & SAMPLE_LOOP) ? voice.loop_end : voice.size;
+    return end < slot.length ? end : slot.length;
+}
+
+// Moves the voice back into its playable stretch: a loop goes back to its start, anything
+// else ends. A loop whose start is not below its end cannot be played and ends the voice.
+bool wrap_or_end(Voice& voice, uint32_t end) {
+    if (voice.position < end) return true;
+    if ((voice.flags & SAMPLE_LOOP) && voice.loop_start < end) {
+        voice.position = voice.loop_start;
+        return true;
+    }
+    stop_voice(voice);
+    return false;
+}
+
+// The largest frame count whose last frame still reads inside `bytes` (at least 1): with
+// s = bytes * 65536 - fraction, that is ceil(s / increment), kept within 32 bits.
+uint32_t frames_in_window(uint32_t bytes, uint16_t fraction, uint32_t increment) {
+    uint32_t last_step = ((bytes - 1) << 16) + (0xFFFFu - fraction);
+    return last_step / increment + 1;
+}
+
+template <typename Format>
+void mix_voice(Voice& voice, uint16_t frames) {
+    // A voice too slow to move would divide by zero below; it stays silent where it is.
+    if (voice.increment == 0) return;
+    uint16_t* mix = mix_buffer;
+    uint32_t left = frames;
+    while (left > 0) {
+        const SampleSlot* slot = slot_of(voice.handle);
+        if (!slot) {
+            voice.active = 0;
+            return;
+        }
+        uint32_t end = play_end(voice, *slot);
+        if (!wrap_or_end(voice, end)) return;
+        Window window = source_window(*slot, voice.position);
+        uint32_t bytes = end - voice.position < window.bytes ? end - voice.position : window.bytes;
+        uint32_t run = frames_in_window(bytes, voice.fraction, voice.increment);
+        if (run > left) run = left;
+        uint32_t step = mix_run<Format>(mix, run, window.source, voice.fraction, voice.increment,
+                                        voice.left_table, voice.right_table);
+        // The last step may carry past 2^32 (a window of 65536 bytes); it carried when the
+        // result fell below one increment.
+        uint32_t advanced = (step >> 16) + (step < voice.increment ? 0x10000u : 0);
+        voice.position += advanced;
+        voice.fraction = static_cast<uint16_t>(step);
+        mix += run * Format::channels;
+        left -= run;
+    }
+}
+
+template <typename Format>
+void mix_chunk(uint16_t frames, uint8_t voices_in_use) {
+    uint16_t words = static_cast<uint16_t>(frames * Format::channels);
+    uint16_t bias = Format::wide ? 0 : OUTPUT8_BIAS;
+    for (uint16_t i = 0; i < words; ++i) mix_buffer[i] = bias;
+    for (uint8_t number = 0; number < voices_in_use; ++number) {
+        if (voices[number].active) mix_voice<Format>(voices[number], frames);
+    }
+}
+
+// 8-bit sums outside the table (possible only when voice_count changed after mixer_start)
+// clip to its ends.
+uint16_t output8_index(uint16_t sum) {
+    int16_t value = static_cast<int16_t>(sum);
+    if (value < 0) return 0;
+    return value < static_cast<int16_t>(OUTPUT8_TABLE_SIZE) ? static_cast<uint16_t>(value)
+                                                            : OUTPUT8_TABLE_SIZE - 1;
+}
+
+// `destination` is normalised, and a chunk is at most 7200 bytes, so its offset never wraps.
+template <typename Format>
+void write_chunk(FarPtr destination, uint16_t frames) {
+    uint16_t words = static_cast<uint16_t>(frames * Format::channels);
+    if constexpr (Format::wide) {
+        for (uint16_t i = 0; i < words; ++i) {
+            far_write16(
+                FarPtr{destination.segment, static_cast<uint16_t>(destination.offset + 2 * i)},
+                mix_buffer[i]);
+        }
+    } else {
+        FarPtr table = output8_table();
+        for (uint16_t i = 0; i < words; ++i) {
+            uint8_t byte = far_read8(FarPtr{table.segment, output8_index(mix_buffer[i])});
+            far_write8(FarPtr{destination.segment, static_cast<uint16_t>(destination.offset + i)},
+                       byte);
+        }
+    }
+}
+
+template <typename Format>
+void render_frames(FarPtr destination, uint16_t frames, uint8_t voices_in_use) {
+    constexpr uint16_t frame_bytes = (Format::wide ? 2 : 1) * Format::channels;
+    uint32_t done = 0;
+    while (frames > 0) {
+        uint16_t n = frames < MIXER_CHUNK_FRAMES ? frames : MIXER_CHUNK_FRAMES;
+        mix_chunk<Format>(n, voices_in_use);
+        write_chunk<Format>(far_add(destination, done), n);
+        done += static_cast<uint32_t>(n) * frame_bytes;
+        frames = static_cast<uint16_t>(frames - n);
+    }
+}
+
+}  // namespace
+
+uint16_t mixer_render(FarPtr destination, uint16_t byte_count) {
+    uint16_t frame_bytes = mixer_frame_bytes(mode_flags);
+    uint16_t frames = static_cast<uint16_t>(byte_count / frame_bytes);
+    uint8_t voices_in_use = voice_count < VOICE_TABLE_SIZE ? voice_count : VOICE_TABLE_SIZE;
+    int16_t saved_handle = mixer_ems_handle;
+    // The status is not needed: a failed save leaves nothing to restore and the main
+    // program's mapping is then as the driver keeps it.
+    if (saved_handle != -1) static_cast<void>(ems_save_map(saved_handle));
+    bool stereo = (mode_flags & MODE_STEREO) != 0;
+    for (uint8_t number = 0; number < voices_in_use; ++number) {
+        prepare_voice(voices[number], stereo);
+    }
+    switch (mode_flags & (MODE_STEREO | MODE_16BIT)) {
+        case 0:
+            render_frames<Mono8>(destination, frames, voices_in_use);
+            break;
+        case MODE_STEREO:
+            render_frames<Stereo8>(destination, frames, voices_in_use);
+            break;
+        case MODE_16BIT:
+            render_frames<Mono16>(destination, frames, voices_in_use);
+            break;
+        default:
+            render_frames<Stereo16>(destination, frames, voices_in_use);
+            break;
+    }
+    if (saved_handle != -1) static_cast<void>(ems_restore_map(saved_handle));
+    return static_cast<uint16_t>(frames * frame_bytes);
+}
