@@ -10,10 +10,10 @@
 constexpr int16_t MIXER_SLOT_COUNT = 160;
 constexpr uint16_t MIXER_CHUNK_FRAMES = 1800;
 
-// Allocates the volume and output tables (once); 0 with last_error set when there is no
-// memory for them.
+// Allocates the 8-bit output table (once); 0 with last_error set when there is no memory
+// for it.
 [[nodiscard]] int16_t mixer_init();
-// Frees the tables.
+// Frees the 8-bit output table.
 void mixer_exit();
 // Builds the tables for the current voice_count and mode_flags.
 void mixer_start();

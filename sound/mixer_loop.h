@@ -18,23 +18,22 @@ using Stereo8 = OutputFormat<false, 2>;
 using Mono16 = OutputFormat<true, 1>;
 using Stereo16 = OutputFormat<true, 2>;
 
-[[nodiscard]] inline uint16_t table_entry(FarPtr table, uint8_t byte) {
-    return far_read16(FarPtr{table.segment, static_cast<uint16_t>(byte * 2)});
-}
-
 // Adds `frames` frames of one voice into `mix` (Channels words per frame, wrapping at 16
-// bits). `source` is the byte at the voice's integer position and `step` starts at its
-// fraction; the caller bounds `frames` so that every byte read lies inside the source's
-// window. Returns the step after the last frame, modulo 2^32.
+// bits). The sample byte of each frame is at offset step / 65536 of `segment`, so one run
+// never leaves its 64 KiB addressing window; the caller bounds `frames` so that every byte
+// read lies inside the voice's window. Returns the step after the last frame, modulo 2^32.
 template <typename Format>
-[[nodiscard]] inline uint32_t mix_run(uint16_t* mix, uint32_t frames, FarPtr source, uint32_t step,
-                                      uint32_t increment, FarPtr left, FarPtr right) {
+[[nodiscard]] inline uint32_t mix_run(uint16_t* mix, uint32_t frames, uint16_t segment,
+                                      uint32_t step, uint32_t increment, const int16_t* left,
+                                      const int16_t* right) {
+    // Unrolled 32 frames at a time (with a remainder loop), as the loop overhead would
+    // otherwise rival the work on the 386.
+#pragma GCC unroll 32
     for (uint32_t i = 0; i < frames; ++i) {
-        uint8_t byte =
-            far_read8(FarPtr{source.segment, static_cast<uint16_t>(source.offset + (step >> 16))});
-        mix[0] = static_cast<uint16_t>(mix[0] + table_entry(left, byte));
+        uint8_t byte = far_read8(FarPtr{segment, static_cast<uint16_t>(step >> 16)});
+        mix[0] = static_cast<uint16_t>(mix[0] + left[byte]);
         if constexpr (Format::channels == 2) {
-            mix[1] = static_cast<uint16_t>(mix[1] + table_entry(right, byte));
+            mix[1] = static_cast<uint16_t>(mix[1] + right[byte]);
         }
         mix += Format::channels;
         step += increment;

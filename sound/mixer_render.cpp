@@ -12,21 +12,22 @@ namespace {
 // One chunk of mixed frames, in 16-bit words for every format.
 uint16_t mix_buffer[MIXER_CHUNK_FRAMES * 2];
 
+// Where one run may read: offsets first .. last - 1 of one segment, that is the rest of the
+// mapped EMS page, or the 64 KiB addressing window from the paragraph of the position.
 struct Window {
-    FarPtr source;   // the byte at the voice's position
-    uint32_t bytes;  // readable bytes from there on
+    uint16_t segment;
+    uint16_t first;  // offset of the byte at the voice's position
+    uint32_t last;   // one past the last readable offset, at most 65536
 };
 
-// The stretch of the sample that one run may read without leaving a 16-bit addressing
-// window: the rest of the mapped EMS page, or the 64 KiB from the position's paragraph.
 Window source_window(const SampleSlot& slot, uint32_t position) {
     if (slot.kind == SlotKind::ems) {
         ems_map(slot.ems_handle, static_cast<uint16_t>(position / EMS_PAGE_SIZE), 0);
-        uint16_t offset = static_cast<uint16_t>(position % EMS_PAGE_SIZE);
-        return Window{FarPtr{ems_page_frame, offset}, EMS_PAGE_SIZE - offset};
+        return Window{ems_page_frame, static_cast<uint16_t>(position % EMS_PAGE_SIZE),
+                      EMS_PAGE_SIZE};
     }
     FarPtr source = far_add(FarPtr{slot.segment, 0}, position);
-    return Window{source, 0x10000u - source.offset};
+    return Window{source.segment, source.offset, 0x10000};
 }
 
 uint8_t clamped_volume(uint8_t volume) {
@@ -81,10 +82,11 @@ bool wrap_or_end(Voice& voice, uint32_t end) {
     return false;
 }
 
-// The largest frame count whose last frame still reads inside `bytes` (at least 1): with
-// s = bytes * 65536 - fraction, that is ceil(s / increment), kept within 32 bits.
-uint32_t frames_in_window(uint32_t bytes, uint16_t fraction, uint32_t increment) {
-    uint32_t last_step = ((bytes - 1) << 16) + (0xFFFFu - fraction);
+// Frames until the step reaches `last` * 65536, i.e. the largest count whose last frame
+// still reads below offset `last` (at least 1 while the first step lies below it); the
+// numerator last * 65536 - 1 - step fits 32 bits for `last` up to 65536.
+uint32_t frames_before(uint32_t last, uint32_t step, uint32_t increment) {
+    uint32_t last_step = ((last - 1) << 16) + (0xFFFFu - step);
     return last_step / increment + 1;
 }
 
@@ -103,15 +105,17 @@ void mix_voice(Voice& voice, uint16_t frames) {
         uint32_t end = play_end(voice, *slot);
         if (!wrap_or_end(voice, end)) return;
         Window window = source_window(*slot, voice.position);
-        uint32_t bytes = end - voice.position < window.bytes ? end - voice.position : window.bytes;
-        uint32_t run = frames_in_window(bytes, voice.fraction, voice.increment);
+        uint32_t to_end = end - voice.position;
+        uint32_t last = to_end < window.last - window.first ? window.first + to_end : window.last;
+        uint32_t start = static_cast<uint32_t>(window.first) << 16 | voice.fraction;
+        uint32_t run = frames_before(last, start, voice.increment);
         if (run > left) run = left;
-        uint32_t step = mix_run<Format>(mix, run, window.source, voice.fraction, voice.increment,
+        uint32_t step = mix_run<Format>(mix, run, window.segment, start, voice.increment,
                                         voice.left_table, voice.right_table);
-        // The last step may carry past 2^32 (a window of 65536 bytes); it carried when the
-        // result fell below one increment.
-        uint32_t advanced = (step >> 16) + (step < voice.increment ? 0x10000u : 0);
-        voice.position += advanced;
+        // The step after the last frame may carry past 2^32 (a window ending at offset
+        // 65536); it carried when the result fell below one increment.
+        uint32_t reached = (step >> 16) + (step < voice.increment ? 0x10000u : 0);
+        voice.position += reached - window.first;
         voice.fraction = static_cast<uint16_t>(step);
         mix += run * Format::channels;
         left -= run;

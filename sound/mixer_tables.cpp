@@ -7,13 +7,8 @@
 
 namespace {
 
-constexpr uint16_t VOLUME_TABLE_BYTES = 256 * 2;
-constexpr uint16_t VOLUME_TABLE_PARAGRAPHS = VOLUME_TABLE_BYTES / 16;
-constexpr uint16_t VOLUME_TABLES_PARAGRAPHS = (MIXER_MAX_VOLUME + 1) * VOLUME_TABLE_PARAGRAPHS;
-constexpr uint32_t TABLES_BYTES =
-    static_cast<uint32_t>(VOLUME_TABLES_PARAGRAPHS) * 16 + OUTPUT8_TABLE_SIZE;
-
-uint16_t tables_segment = 0;
+int16_t volume_tables[MIXER_MAX_VOLUME + 1][256];
+uint16_t output8_segment = 0;
 
 // With fewer voices each one may be louder: the largest sum of all voices at full volume
 // stays within 16 bits (16-bit output) or within the output table (8-bit output).
@@ -24,12 +19,9 @@ int32_t voice_scale(uint8_t in_use, bool output_16bit) {
 
 void build_volume_tables(int32_t scale) {
     for (uint8_t volume = 0; volume <= MIXER_MAX_VOLUME; ++volume) {
-        FarPtr table = volume_table(volume);
         for (uint16_t byte = 0; byte < 256; ++byte) {
             int32_t sample = static_cast<int8_t>(byte);
-            int32_t entry = sample * scale * volume / 64;
-            far_write16(FarPtr{table.segment, static_cast<uint16_t>(byte * 2)},
-                        static_cast<uint16_t>(entry));
+            volume_tables[volume][byte] = static_cast<int16_t>(sample * scale * volume / 64);
         }
     }
 }
@@ -49,18 +41,18 @@ void build_output8_table(uint8_t in_use) {
 
 }  // namespace
 
-FarPtr volume_table(uint8_t volume) {
-    return FarPtr{static_cast<uint16_t>(tables_segment + volume * VOLUME_TABLE_PARAGRAPHS), 0};
+const int16_t* volume_table(uint8_t volume) {
+    return volume_tables[volume];
 }
 
 FarPtr output8_table() {
-    return FarPtr{static_cast<uint16_t>(tables_segment + VOLUME_TABLES_PARAGRAPHS), 0};
+    return FarPtr{output8_segment, 0};
 }
 
 int16_t mixer_init() {
-    if (tables_segment != 0) return 1;
-    tables_segment = dos_alloc(TABLES_BYTES);
-    if (tables_segment == 0) {
+    if (output8_segment != 0) return 1;
+    output8_segment = dos_alloc(OUTPUT8_TABLE_SIZE);
+    if (output8_segment == 0) {
         set_error(ERROR_ALLOCATING_STRUCTURE);
         return 0;
     }
@@ -68,15 +60,14 @@ int16_t mixer_init() {
 }
 
 void mixer_exit() {
-    if (tables_segment != 0) dos_free(tables_segment);
-    tables_segment = 0;
+    if (output8_segment != 0) dos_free(output8_segment);
+    output8_segment = 0;
 }
 
 void mixer_start() {
-    if (tables_segment == 0) return;  // mixer_init failed or was not called
     uint8_t in_use = voice_count < VOICE_TABLE_SIZE ? voice_count : VOICE_TABLE_SIZE;
     build_volume_tables(voice_scale(in_use, (mode_flags & MODE_16BIT) != 0));
-    build_output8_table(in_use);
+    if (output8_segment != 0) build_output8_table(in_use);  // else mixer_init failed
 }
 
 void mixer_stop() {}

@@ -1,5 +1,5 @@
-// The volume tables and the 8-bit output table, kept in one conventional memory block so
-// that they do not crowd the program's near data.
+// The volume tables, read once per voice and frame, stay in near data; the 8-bit output
+// table, read once per output byte, lives in a conventional memory block of its own.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,6 @@ constexpr uint16_t OUTPUT8_TABLE_SIZE = 16384;
 constexpr uint16_t OUTPUT8_BIAS = 8192;
 
 // Table for one volume 0..64: 256 signed words indexed by the sample byte taken unsigned.
-[[nodiscard]] FarPtr volume_table(uint8_t volume);
+[[nodiscard]] const int16_t* volume_table(uint8_t volume);
 // 16384 unsigned output bytes indexed by the biased 8-bit-mode sum.
 [[nodiscard]] FarPtr output8_table();
