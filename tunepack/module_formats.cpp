@@ -1,10 +1,17 @@
 #include "tunepack/module_formats.h"
 
+#include "loaders/loader_mod.h"
+#include "loaders/loader_mod15.h"
 #include "modlib/loader.h"
+#include "uni/loader_uni.h"
 
 // Registration pushes each loader onto the front of the chain, so detection asks them in
 // the reverse of the order below: XM, UNI, ULT, MED, DSM, STM, S3M, 669, FAR, MTM, MOD and
 // last the 15-instrument MOD, which has no signature and would claim almost any file.
 // Register in this order: MOD15, MOD, MTM, FAR, 669, S3M, STM, DSM, MED, ULT, UNI, XM.
 // Each loader takes one include above and one line below, in its place in that order.
-void register_all_loaders() {}
+void register_all_loaders() {
+    register_loader(loader_mod15);
+    register_loader(loader_mod);
+    register_loader(loader_uni);
+}
