@@ -12,7 +12,9 @@ constexpr uint8_t FIRST_NOTE = 36;  // the loaders' number for period 856
 
 void write_sample_headers(ByteWriter& out, const ModSong& song, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        const ModSample sample = i < song.samples.size() ? song.samples[i] : ModSample{};
+        ModSample sample;
+        sample.volume = 0;
+        if (i < song.samples.size()) sample = song.samples[i];
         out.name(sample.name, 22)
             .u16be(sample.length_words)
             .u8(sample.finetune)

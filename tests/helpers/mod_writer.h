@@ -45,7 +45,7 @@ struct ModSong {
     uint8_t restart = 127;  // the byte after the song length
     std::array<uint8_t, 128> orders{};
     std::vector<ModPattern> patterns;  // written in this order, whatever the orders say
-    std::vector<ModSample> samples;    // up to 31 (15); missing headers are empty
+    std::vector<ModSample> samples;    // up to 31 (15); missing ones get empty headers
 };
 
 // The Protracker period of a note numbered as the loaders number them: 36 (period 856) to
