@@ -1,0 +1,481 @@
+// Scream Tracker 3 modules: a 96-byte header with "SCRM" at offset 44, the order list, then
+// paragraph pointers to 80-byte instrument headers and to packed 64-row patterns.
+#include "loaders/loader_s3m.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t PARAGRAPH = 16;  // parapointers count 16-byte units
+constexpr uint32_t FILE_CHANNELS = 32;
+constexpr uint32_t MODULE_CHANNELS = 16;  // distinct settings 0..15
+constexpr uint32_t ROWS = 64;
+constexpr uint32_t UNPACK_CELLS = MODULE_CHANNELS * ROWS;
+constexpr uint8_t FIRST_UNUSED_SETTING = 16;
+constexpr uint8_t FIRST_RIGHT_SETTING = 8;
+constexpr uint8_t LEFT_PANNING = 48;
+constexpr uint8_t RIGHT_PANNING = 192;
+constexpr uint8_t PANNING_TABLE_MARKER = 252;
+constexpr uint8_t PANNING_GIVEN = 0x20;
+constexpr uint8_t FIRST_ORDER_MARKER = 254;  // 254 skip, 255 end
+constexpr uint8_t EMPTY = 255;               // an empty field of a cell
+constexpr uint8_t NOTE_OFF = 254;
+constexpr uint8_t NO_CHANNEL = 255;
+constexpr uint16_t SIGNED_SAMPLES = 1;
+constexpr uint8_t INSTRUMENT_LOOPED = 1;
+constexpr uint8_t INSTRUMENT_16BIT = 4;
+constexpr uint8_t TEMPO_FLOOR = 32;  // tempo commands up to this value are dropped
+constexpr uint8_t PT_VOLUME = 0xC;
+constexpr uint8_t PT_EXTENDED = 0xE;
+constexpr char FORMAT_NAME[] = "Screamtracker 3.xx";
+
+struct S3mHeader {
+    uint8_t title[28];
+    uint16_t order_count;  // bytes of the order list behind the header
+    uint16_t instrument_count;
+    uint16_t pattern_count;
+    uint16_t sample_format;                   // 1 = signed sample data, anything else unsigned
+    uint8_t signature[4];                     // "SCRM"
+    uint8_t initial_speed;                    // ticks per row
+    uint8_t initial_tempo;                    // beats per minute
+    uint8_t panning_marker;                   // 252 = a panning table follows the parapointers
+    uint8_t channel_settings[FILE_CHANNELS];  // 0..7 left, 8..15 right, 16 and up unused
+};
+
+struct S3mInstrument {
+    uint8_t position_high;  // sample data paragraph, bits 16..23
+    uint16_t position_low;  // bits 0..15
+    uint32_t length;        // frames
+    uint32_t loop_start;
+    uint32_t loop_end;
+    uint8_t volume;  // 0..64, taken unclamped
+    uint8_t flags;   // bit 0 looped, bit 2 16-bit
+    uint32_t c2spd;  // Hz of middle C; the low 16 bits are used
+    uint8_t name[28];
+    uint8_t signature[4];  // "SCRS" for a sampled instrument
+};
+
+// 255 in any field means the field is empty.
+struct S3mCell {
+    uint8_t note;
+    uint8_t instrument;
+    uint8_t volume;
+    uint8_t command;
+    uint8_t info;
+};
+
+constexpr S3mCell EMPTY_CELL{EMPTY, EMPTY, EMPTY, EMPTY, EMPTY};
+
+struct S3mState {
+    std::unique_ptr<S3mCell[]> unpack;  // module channel c, row r at c × 64 + r
+    std::unique_ptr<S3mHeader> header;
+    std::vector<uint16_t> parapointers;  // instruments, then patterns
+    uint8_t channel_map[FILE_CHANNELS];  // module channel of each file channel
+};
+
+S3mState state;
+
+bool fail(ErrorText text) {
+    set_error(text);
+    return false;
+}
+
+bool read_header(ByteReader& in, S3mHeader& h) {
+    (void)in.bytes(h.title, sizeof h.title);
+    (void)in.skip(4);
+    h.order_count = in.u16le();
+    h.instrument_count = in.u16le();
+    h.pattern_count = in.u16le();
+    (void)in.skip(4);
+    h.sample_format = in.u16le();
+    (void)in.bytes(h.signature, sizeof h.signature);
+    (void)in.skip(1);
+    h.initial_speed = in.u8();
+    h.initial_tempo = in.u8();
+    (void)in.skip(2);
+    h.panning_marker = in.u8();
+    (void)in.skip(10);
+    (void)in.bytes(h.channel_settings, sizeof h.channel_settings);
+    return in.ok();
+}
+
+bool read_instrument(ByteReader& in, S3mInstrument& s) {
+    (void)in.skip(13);
+    s.position_high = in.u8();
+    s.position_low = in.u16le();
+    s.length = in.u32le();
+    s.loop_start = in.u32le();
+    s.loop_end = in.u32le();
+    s.volume = in.u8();
+    (void)in.skip(2);
+    s.flags = in.u8();
+    s.c2spd = in.u32le();
+    (void)in.skip(12);
+    (void)in.bytes(s.name, sizeof s.name);
+    (void)in.bytes(s.signature, sizeof s.signature);
+    return in.ok();
+}
+
+bool s3m_test() {
+    ByteReader& in = module_reader();
+    uint8_t signature[4] = {};
+    return in.seek(44) && in.bytes(signature, sizeof signature) &&
+           std::memcmp(signature, "SCRM", sizeof signature) == 0;
+}
+
+bool s3m_init() {
+    state.unpack.reset();
+    state.header.reset();
+    state.parapointers = std::vector<uint16_t>();
+    state.unpack.reset(new (std::nothrow) S3mCell[UNPACK_CELLS]);
+    state.header.reset(new (std::nothrow) S3mHeader{});
+    if (state.unpack == nullptr || state.header == nullptr) {
+        return fail(ERROR_ALLOCATING_STRUCTURE);
+    }
+    return true;
+}
+
+// What the header alone shows to be wrong, in the order the load would meet it. Each
+// parapointer table entry is 2 bytes; the table is one block, as large as the
+// allocators allow.
+std::optional<ErrorText> header_problem(const S3mHeader& h, uint32_t bytes_after_header) {
+    // An empty order list is an empty block read, which counts as a failed read.
+    if (h.order_count == 0 || h.order_count > bytes_after_header) return ERROR_LOADING_HEADER;
+    const uint32_t pointers = uint32_t{h.instrument_count} + h.pattern_count;
+    if (pointers == 0 || pointers > MAX_BLOCK / 2) return ERROR_ALLOCATING_STRUCTURE;
+    const uint32_t panning = h.panning_marker == PANNING_TABLE_MARKER ? FILE_CHANNELS : 0;
+    if (pointers * 2 + panning > bytes_after_header - h.order_count) return ERROR_LOADING_HEADER;
+    return std::nullopt;
+}
+
+// Module channels are numbered by setting value, so all left channels come before all
+// right ones; file channels with the same setting share one module channel.
+void map_channels(const S3mHeader& h, Module& m) {
+    bool used[MODULE_CHANNELS] = {};
+    for (uint8_t setting : h.channel_settings) {
+        if (setting < FIRST_UNUSED_SETTING) used[setting] = true;
+    }
+    uint8_t module_channel[MODULE_CHANNELS] = {};
+    uint8_t count = 0;
+    for (uint32_t v = 0; v < MODULE_CHANNELS; ++v) {
+        if (used[v]) module_channel[v] = count++;
+    }
+    m.channel_count = count;
+    for (uint32_t f = 0; f < FILE_CHANNELS; ++f) {
+        const uint8_t setting = h.channel_settings[f];
+        if (setting >= FIRST_UNUSED_SETTING) {
+            state.channel_map[f] = NO_CHANNEL;
+            continue;
+        }
+        state.channel_map[f] = module_channel[setting];
+        m.channel_panning[module_channel[setting]] =
+            setting < FIRST_RIGHT_SETTING ? LEFT_PANNING : RIGHT_PANNING;
+    }
+}
+
+void apply_panning_table(const uint8_t (&panning)[FILE_CHANNELS], Module& m) {
+    for (uint32_t f = 0; f < FILE_CHANNELS; ++f) {
+        if ((panning[f] & PANNING_GIVEN) == 0 || state.channel_map[f] == NO_CHANNEL) continue;
+        m.channel_panning[state.channel_map[f]] = static_cast<uint8_t>((panning[f] & 15) * 16);
+    }
+}
+
+// The order list is read into the 256 positions; a longer list is cut to its first 256
+// entries and the rest skipped, since the record has no room for them. Markers are removed,
+// and so are entries naming a pattern the file does not hold: such a position has nothing
+// to play. Bytes behind the kept entries stay as read.
+bool read_orders(ByteReader& in, uint16_t order_count, Module& m) {
+    const auto stored = static_cast<uint16_t>(std::min<uint32_t>(order_count, MAX_POSITIONS));
+    (void)in.bytes(m.positions, stored);
+    (void)in.skip(order_count - stored);
+    uint16_t kept = 0;
+    for (uint16_t i = 0; i < stored; ++i) {
+        const uint8_t entry = m.positions[i];
+        if (entry < FIRST_ORDER_MARKER && entry < m.pattern_count) m.positions[kept++] = entry;
+    }
+    m.position_count = kept;
+    return in.ok();
+}
+
+bool read_parapointers(ByteReader& in, const S3mHeader& h) {
+    const uint32_t count = uint32_t{h.instrument_count} + h.pattern_count;
+    try {
+        state.parapointers.assign(count, 0);
+    } catch (const std::bad_alloc&) {
+        return fail(ERROR_ALLOCATING_STRUCTURE);
+    }
+    for (uint16_t& pointer : state.parapointers) pointer = in.u16le();
+    return in.ok() || fail(ERROR_LOADING_HEADER);
+}
+
+void fill_sample(const S3mInstrument& s, bool signed_samples, SampleInfo& sample) {
+    sample.c2spd = static_cast<uint16_t>(s.c2spd);
+    sample.volume = s.volume;
+    sample.length = s.length;
+    sample.loop_start = s.loop_start;
+    sample.loop_end = s.loop_end;
+    sample.seek_position = ((uint32_t{s.position_high} << 16) + s.position_low) * PARAGRAPH;
+    uint16_t flags = 0;
+    if ((s.flags & INSTRUMENT_LOOPED) != 0) flags |= SAMPLE_LOOP;
+    if ((s.flags & INSTRUMENT_16BIT) != 0) flags |= SAMPLE_16BIT;
+    if (signed_samples) flags |= SAMPLE_SIGNED;
+    sample.flags = flags;
+    // Only sampled instruments ("SCRS") have data for the store to load.
+    if (std::memcmp(s.signature, "SCRS", sizeof s.signature) != 0) sample.length = 0;
+}
+
+bool load_instruments(ByteReader& in, const S3mHeader& h, Module& m) {
+    if (!alloc_instruments()) return false;
+    const bool signed_samples = h.sample_format == SIGNED_SAMPLES;
+    for (uint16_t i = 0; i < m.instrument_count; ++i) {
+        Instrument& instrument = m.instruments[i];
+        instrument.sample_count = 1;
+        if (!alloc_samples(instrument)) return false;
+        // Offset 0 holds the song header, so a parapointer of 0 names no instrument: the
+        // slot stays empty (no name, no data), as the tracker itself leaves it.
+        if (state.parapointers[i] == 0) continue;
+        S3mInstrument s{};
+        if (!in.seek(state.parapointers[i] * PARAGRAPH) || !read_instrument(in, s)) {
+            return fail(ERROR_LOADING_HEADER);
+        }
+        instrument.name = trimmed_copy(s.name, sizeof s.name);
+        fill_sample(s, signed_samples, instrument.samples[0]);
+    }
+    return true;
+}
+
+// Where one pattern's packed data may end. Trackers disagree on whether the stored length
+// counts its own two bytes, so the data ends at start + length or at start + 2 + length:
+// nothing at or past the later end is read, and a file that ends at or past the earlier
+// one simply ends the data there.
+struct PackedData {
+    uint32_t earliest_end;
+    uint32_t latest_end;
+};
+
+// The next data byte of a cell, or 255 (an empty field) past the pattern's data.
+uint8_t data_byte(ByteReader& in, const PackedData& data) {
+    if (in.tell() >= data.latest_end || in.remaining() == 0) return EMPTY;
+    return in.u8();
+}
+
+S3mCell& destination(uint8_t flag, uint32_t row, S3mCell& scratch) {
+    const uint8_t channel = state.channel_map[flag & 31];
+    if (channel == NO_CHANNEL) return scratch;
+    return state.unpack[channel * ROWS + row];
+}
+
+// Unpacks the pattern starting at `start` into the unpack buffer; rows the packed data does
+// not reach stay empty.
+bool s3m_read_pattern(uint32_t start) {
+    std::fill_n(state.unpack.get(), UNPACK_CELLS, EMPTY_CELL);
+    ByteReader& in = module_reader();
+    if (!in.seek(start)) return fail(ERROR_LOADING_PATTERN);
+    const uint16_t length = in.u16le();
+    if (!in.ok()) return fail(ERROR_LOADING_PATTERN);
+    const PackedData data{start + length, start + 2 + length};
+    S3mCell scratch{};
+    uint32_t row = 0;
+    while (row < ROWS && in.tell() < data.latest_end) {
+        if (in.remaining() == 0) {
+            if (in.tell() >= data.earliest_end) break;
+            return fail(ERROR_LOADING_PATTERN);
+        }
+        const uint8_t flag = in.u8();
+        if (flag == 0) {
+            ++row;
+            continue;
+        }
+        S3mCell& cell = destination(flag, row, scratch);
+        if ((flag & 32) != 0) {
+            cell.note = data_byte(in, data);
+            cell.instrument = data_byte(in, data);
+        }
+        if ((flag & 64) != 0) cell.volume = data_byte(in, data);
+        if ((flag & 128) != 0) {
+            cell.command = data_byte(in, data);
+            cell.info = data_byte(in, data);
+        }
+    }
+    return true;
+}
+
+// How a command letter becomes track operations.
+enum class CommandOutput : uint8_t {
+    dropped,
+    pt_effect,    // the Protracker effect `code` with the info
+    opcode,       // the opcode `code` and the info, always
+    slide_after,  // the Protracker effect `code` with 0, then a volume slide with the info
+    special,      // S: by the high nibble of the info
+    tempo,        // T: only above 32
+};
+
+struct CommandForm {
+    CommandOutput output;
+    uint8_t code;
+};
+
+using enum CommandOutput;
+
+// Indexed by command number: 1..24 stand for A..X.
+constexpr CommandForm COMMANDS[] = {
+    {dropped, 0},                   // 0
+    {opcode, OP_S3M_SET_SPEED},     // A
+    {pt_effect, 0xB},               // B
+    {pt_effect, 0xD},               // C
+    {opcode, OP_S3M_VOLUME_SLIDE},  // D
+    {opcode, OP_S3M_SLIDE_DOWN},    // E
+    {opcode, OP_S3M_SLIDE_UP},      // F
+    {pt_effect, 0x3},               // G
+    {pt_effect, 0x4},               // H
+    {opcode, OP_S3M_TREMOR},        // I
+    {pt_effect, 0x0},               // J
+    {slide_after, 0x4},             // K
+    {slide_after, 0x3},             // L
+    {dropped, 0},                   // M
+    {dropped, 0},                   // N
+    {pt_effect, 0x9},               // O
+    {dropped, 0},                   // P
+    {opcode, OP_S3M_RETRIG},        // Q
+    {pt_effect, 0x6},               // R
+    {special, 0},                   // S
+    {tempo, OP_S3M_SET_TEMPO},      // T
+    {dropped, 0},                   // U
+    {dropped, 0},                   // V
+    {dropped, 0},                   // W
+    {pt_effect, 0x8},               // X
+};
+constexpr uint8_t COMMAND_COUNT = sizeof COMMANDS / sizeof COMMANDS[0];
+
+struct SpecialForm {
+    bool kept;
+    uint8_t base;  // Protracker E argument, plus the low nibble
+};
+
+// Command S by its high nibble.
+constexpr SpecialForm SPECIALS[16] = {
+    {true, 0x00}, {true, 0x30}, {true, 0x50}, {true, 0x40}, {true, 0x70}, {false, 0},
+    {false, 0},   {false, 0},   {true, 0x80}, {false, 0},   {false, 0},   {true, 0x60},
+    {true, 0xC0}, {true, 0xD0}, {true, 0xE0}, {false, 0},
+};
+
+void put_opcode(uint8_t opcode, uint8_t argument) {
+    track_put_byte(opcode);
+    track_put_byte(argument);
+}
+
+void put_command(uint8_t command, uint8_t info) {
+    if (command >= COMMAND_COUNT) return;
+    const CommandForm form = COMMANDS[command];
+    switch (form.output) {
+        case dropped:
+            break;
+        case pt_effect:
+            track_put_pt_effect(form.code, info);
+            break;
+        case opcode:
+            put_opcode(form.code, info);
+            break;
+        case slide_after:
+            track_put_pt_effect(form.code, 0);
+            put_opcode(OP_S3M_VOLUME_SLIDE, info);
+            break;
+        case special: {
+            const SpecialForm s = SPECIALS[info >> 4];
+            if (s.kept)
+                track_put_pt_effect(PT_EXTENDED, static_cast<uint8_t>(s.base + (info & 15)));
+            break;
+        }
+        case tempo:
+            if (info > TEMPO_FLOOR) put_opcode(form.code, info);
+            break;
+    }
+}
+
+void put_cell(const S3mCell& cell) {
+    if (cell.instrument != 0 && cell.instrument != EMPTY) {
+        track_put_instrument(static_cast<uint8_t>(cell.instrument - 1));
+    }
+    if (cell.note == NOTE_OFF) {
+        track_put_pt_effect(PT_VOLUME, 0);
+    } else if (cell.note != EMPTY) {
+        track_put_note(static_cast<uint8_t>((cell.note >> 4) * 12 + (cell.note & 15)));
+    }
+    if (cell.volume != EMPTY) track_put_pt_effect(PT_VOLUME, cell.volume);
+    if (cell.command != EMPTY) put_command(cell.command, cell.info);
+}
+
+Track s3m_convert_track(const S3mCell* cells) {
+    track_reset();
+    for (uint32_t row = 0; row < ROWS; ++row) {
+        put_cell(cells[row]);
+        track_end_row();
+    }
+    return track_finish();
+}
+
+bool load_patterns(const S3mHeader& h, Module& m) {
+    if (!alloc_tracks() || !alloc_patterns()) return false;
+    uint32_t slot = 0;
+    for (uint16_t p = 0; p < m.pattern_count; ++p) {
+        const uint16_t pointer = state.parapointers[h.instrument_count + p];
+        // Offset 0 holds the song header, so a parapointer of 0 stands for a pattern that
+        // was never written: 64 empty rows, as the tracker plays it.
+        if (pointer == 0) {
+            std::fill_n(state.unpack.get(), UNPACK_CELLS, EMPTY_CELL);
+        } else if (!s3m_read_pattern(pointer * PARAGRAPH)) {
+            return false;
+        }
+        for (uint32_t c = 0; c < m.channel_count; ++c) {
+            m.tracks[slot] = s3m_convert_track(&state.unpack[c * ROWS]);
+            if (m.tracks[slot].empty()) return false;
+            ++slot;
+        }
+    }
+    return true;
+}
+
+bool s3m_load() {
+    Module& m = working_module();
+    ByteReader& in = module_reader();
+    in.clear_failure();
+    S3mHeader& h = *state.header;
+    if (!in.seek(0) || !read_header(in, h)) return fail(ERROR_LOADING_HEADER);
+    m.format_name =
+        trimmed_copy(reinterpret_cast<const uint8_t*>(FORMAT_NAME), sizeof FORMAT_NAME - 1);
+    m.song_name = trimmed_copy(h.title, sizeof h.title);
+    m.pattern_count = h.pattern_count;
+    m.instrument_count = h.instrument_count;
+    m.initial_speed = h.initial_speed;
+    m.initial_tempo = h.initial_tempo;
+    map_channels(h, m);
+    if (const auto problem = header_problem(h, in.remaining())) return fail(*problem);
+    // At most 16 channels, so only a pattern count the allocators refuse anyway can make
+    // the product leave 16 bits; refuse it here rather than let it wrap.
+    const uint32_t tracks = uint32_t{m.channel_count} * m.pattern_count;
+    if (tracks > UINT16_MAX) return fail(ERROR_ALLOCATING_STRUCTURE);
+    m.track_count = static_cast<uint16_t>(tracks);
+    if (!read_orders(in, h.order_count, m)) return fail(ERROR_LOADING_HEADER);
+    if (!read_parapointers(in, h)) return false;
+    if (h.panning_marker == PANNING_TABLE_MARKER) {
+        uint8_t panning[FILE_CHANNELS] = {};
+        if (!in.bytes(panning, sizeof panning)) return fail(ERROR_LOADING_HEADER);
+        apply_panning_table(panning, m);
+    }
+    return load_instruments(in, h, m) && load_patterns(h, m);
+}
+
+void s3m_cleanup() {
+    state.unpack.reset();
+    state.parapointers = std::vector<uint16_t>();
+    state.header.reset();
+}
+
+}  // namespace
+
+Loader loader_s3m{nullptr, "S3M", "S3M loader v0.2", s3m_init, s3m_test, s3m_load, s3m_cleanup};

@@ -1,0 +1,543 @@
+// Fast Tracker 2 extended modules: a module header, packed patterns of any row count, then
+// instruments of up to 255 delta-encoded samples; every header states its own size.
+#include "loaders/loader_xm.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+
+namespace {
+
+constexpr char SIGNATURE[] = "Extended Module: ";
+constexpr uint32_t SIGNATURE_LENGTH = sizeof SIGNATURE - 1;
+constexpr uint32_t HEADER_SIZE_OFFSET = 60;  // the header size counts from here
+constexpr uint32_t ORDER_BYTES = 256;
+constexpr uint8_t MAX_XM_CHANNELS = MAX_CHANNELS;
+constexpr uint16_t MAX_SAMPLES = 255;  // sample_count is 8 bits wide
+// A row writes at most note, instrument, volume and a key-off note: 8 bytes and a header.
+// The track writer's buffer is 16 bits wide, so a pattern must stay well below 7000 rows;
+// no tracker writes more than 1024.
+constexpr uint16_t MAX_ROWS = 4096;
+constexpr uint32_t MAX_ROW_BYTES = 9;
+static_assert(MAX_ROWS * MAX_ROW_BYTES + 2 < UINT16_MAX - 256);
+constexpr uint16_t LINEAR_FREQUENCIES = 1;
+constexpr uint8_t LOOP_KIND = 3;
+constexpr uint8_t PING_PONG = 2;
+constexpr uint8_t SIXTEEN_BIT = 16;
+constexpr uint8_t PACKED_CELL = 0x80;
+constexpr uint8_t PT_PORTAMENTO = 0x3;
+constexpr uint8_t PT_VIBRATO = 0x4;
+constexpr uint8_t PT_PANNING = 0x8;
+constexpr uint8_t PT_VOLUME = 0xC;
+constexpr uint8_t PT_EXTENDED = 0xE;
+
+struct XmHeader {
+    uint8_t module_name[20];
+    uint8_t tracker_name[20];
+    uint32_t header_size;    // bytes from offset 60; the first pattern follows
+    uint16_t song_length;    // used order entries
+    uint16_t channel_count;  // the low byte is used
+    uint16_t pattern_count;  // patterns stored in the file
+    uint16_t instrument_count;
+    uint16_t flags;          // bit 0: linear frequency table
+    uint16_t default_speed;  // ticks per row; the low byte is used
+    uint16_t default_tempo;  // beats per minute; the low byte is used
+    uint8_t orders[ORDER_BYTES];
+};
+
+// A note or instrument of 0 is none.
+struct XmCell {
+    uint8_t note;  // 1..96, 97 key off
+    uint8_t instrument;
+    uint8_t volume;  // volume column
+    uint8_t effect;  // 0..35 for 0..9, A..Z
+    uint8_t parameter;
+};
+
+struct XmState {
+    std::unique_ptr<XmHeader> header;
+};
+
+XmState state;
+
+bool fail(ErrorText text) {
+    set_error(text);
+    return false;
+}
+
+// One header or data block of the file, whose stored size may be smaller or larger than
+// the fields known here: fields past its end read as 0, nothing past its end is read, and
+// the file's end shows as a failed reader.
+class Block {
+  public:
+    Block(ByteReader& in, uint64_t start, uint64_t end) : in_(in), position_(start), end_(end) {
+        placed_ = start <= in.size() && in.seek(static_cast<uint32_t>(start));
+        if (!placed_) (void)in.skip(in.remaining() + 1);  // marks the reader failed
+    }
+
+    // For headers that begin with their own size.
+    void end_at(uint64_t end) { end_ = end; }
+
+    uint8_t u8() {
+        if (position_ >= end_ || !placed_) return 0;
+        ++position_;
+        return in_.u8();
+    }
+    uint16_t u16() {
+        const uint16_t low = u8();
+        return static_cast<uint16_t>(low | (u8() << 8));
+    }
+    uint32_t u32() {
+        const uint32_t low = u16();
+        return low | (uint32_t{u16()} << 16);
+    }
+    void bytes(uint8_t* out, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) out[i] = u8();
+    }
+    void skip(uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) (void)u8();
+    }
+
+  private:
+    ByteReader& in_;
+    uint64_t position_;
+    uint64_t end_;
+    bool placed_ = false;
+};
+
+bool read_header(ByteReader& in, XmHeader& h) {
+    Block head(in, 0, HEADER_SIZE_OFFSET + 4);
+    head.skip(SIGNATURE_LENGTH);
+    head.bytes(h.module_name, sizeof h.module_name);
+    head.skip(1);
+    head.bytes(h.tracker_name, sizeof h.tracker_name);
+    head.skip(2);  // version
+    h.header_size = head.u32();
+    head.end_at(uint64_t{HEADER_SIZE_OFFSET} + h.header_size);
+    h.song_length = head.u16();
+    head.skip(2);  // restart position
+    h.channel_count = head.u16();
+    h.pattern_count = head.u16();
+    h.instrument_count = head.u16();
+    h.flags = head.u16();
+    h.default_speed = head.u16();
+    h.default_tempo = head.u16();
+    head.bytes(h.orders, sizeof h.orders);
+    return in.ok();
+}
+
+bool xm_test() {
+    ByteReader& in = module_reader();
+    uint8_t signature[SIGNATURE_LENGTH] = {};
+    return in.seek(0) && in.bytes(signature, sizeof signature) &&
+           std::memcmp(signature, SIGNATURE, sizeof signature) == 0;
+}
+
+bool xm_init() {
+    state.header.reset(new (std::nothrow) XmHeader{});
+    return state.header != nullptr || fail(ERROR_ALLOCATING_STRUCTURE);
+}
+
+// The orders decide how many patterns are played; the header says how many are stored.
+// Patterns are kept for the larger of the two, so that stored patterns the orders skip keep
+// their row counts, and played patterns the file lacks are empty 64-row patterns, as the
+// tracker plays them. A file storing no pattern at all is refused, as the empty track
+// table always was.
+uint32_t pattern_table_size(const XmHeader& h, const Module& m) {
+    uint32_t played = 1;
+    for (uint32_t i = 0; i < m.position_count; ++i) played = std::max(played, m.positions[i] + 1u);
+    return h.pattern_count == 0 ? 0 : std::max<uint32_t>(played, h.pattern_count);
+}
+
+// A song longer than the 256 positions is cut to them, and of more than 32 channels the
+// first 32 are kept (the rest of each row is read and dropped).
+bool fill_module_head(const XmHeader& h, Module& m) {
+    m.initial_speed = static_cast<uint8_t>(h.default_speed);
+    m.initial_tempo = static_cast<uint8_t>(h.default_tempo);
+    m.format_name = trimmed_copy(h.tracker_name, sizeof h.tracker_name);
+    m.song_name = trimmed_copy(h.module_name, sizeof h.module_name);
+    m.channel_count = std::min(static_cast<uint8_t>(h.channel_count), MAX_XM_CHANNELS);
+    m.position_count = std::min<uint16_t>(h.song_length, MAX_POSITIONS);
+    m.instrument_count = h.instrument_count;
+    m.module_flags = MODULE_XM;
+    if ((h.flags & LINEAR_FREQUENCIES) != 0) m.module_flags |= MODULE_LINEAR;
+    std::memcpy(m.positions, h.orders, sizeof m.positions);
+    const uint32_t patterns = pattern_table_size(h, m);
+    const uint32_t tracks = patterns * m.channel_count;
+    if (tracks > UINT16_MAX) return fail(ERROR_ALLOCATING_STRUCTURE);
+    m.pattern_count = static_cast<uint16_t>(patterns);
+    m.track_count = static_cast<uint16_t>(tracks);
+    return true;
+}
+
+void xm_read_cell(XmCell& cell, Block& data) {
+    cell = XmCell{};
+    const uint8_t first = data.u8();
+    if ((first & PACKED_CELL) == 0) {
+        cell.note = first;
+        cell.instrument = data.u8();
+        cell.volume = data.u8();
+        cell.effect = data.u8();
+        cell.parameter = data.u8();
+        return;
+    }
+    if ((first & 1) != 0) cell.note = data.u8();
+    if ((first & 2) != 0) cell.instrument = data.u8();
+    if ((first & 4) != 0) cell.volume = data.u8();
+    if ((first & 8) != 0) cell.effect = data.u8();
+    if ((first & 16) != 0) cell.parameter = data.u8();
+}
+
+// How a volume-column byte x·16 + y becomes a track operation.
+enum class VolumeOutput : uint8_t {
+    nothing,
+    volume,     // Protracker C with the byte - 0x10, for 0x10..0x50
+    pt_effect,  // the Protracker effect `code` with `base` + the argument
+    opcode,     // the opcode `code` with the argument; nothing when y is 0
+};
+
+struct VolumeForm {
+    VolumeOutput output;
+    uint8_t code;
+    uint8_t base;
+    bool high;  // the argument is y × 16 rather than y
+};
+
+// Indexed by the high nibble x.
+constexpr VolumeForm VOLUME_COLUMN[16] = {
+    {VolumeOutput::nothing, 0, 0, false},
+    {VolumeOutput::volume, 0, 0, false},
+    {VolumeOutput::volume, 0, 0, false},
+    {VolumeOutput::volume, 0, 0, false},
+    {VolumeOutput::volume, 0, 0, false},
+    {VolumeOutput::volume, 0, 0, false},
+    {VolumeOutput::opcode, OP_XM_VOLUME_SLIDE, 0, false},   // slide down
+    {VolumeOutput::opcode, OP_XM_VOLUME_SLIDE, 0, true},    // slide up
+    {VolumeOutput::pt_effect, PT_EXTENDED, 0xB0, false},    // fine slide down
+    {VolumeOutput::pt_effect, PT_EXTENDED, 0xA0, false},    // fine slide up
+    {VolumeOutput::pt_effect, PT_VIBRATO, 0, true},         // vibrato speed
+    {VolumeOutput::pt_effect, PT_VIBRATO, 0, false},        // vibrato depth
+    {VolumeOutput::pt_effect, PT_PANNING, 0, true},         // set panning
+    {VolumeOutput::opcode, OP_XM_PANNING_SLIDE, 0, false},  // panning slide left
+    {VolumeOutput::opcode, OP_XM_PANNING_SLIDE, 0, true},   // panning slide right
+    {VolumeOutput::pt_effect, PT_PORTAMENTO, 0, true},      // tone portamento
+};
+constexpr uint8_t VOLUME_FIRST = 0x10;
+constexpr uint8_t VOLUME_LAST = 0x50;
+
+void put_opcode(uint8_t opcode, uint8_t argument) {
+    track_put_byte(opcode);
+    track_put_byte(argument);
+}
+
+void put_volume_column(uint8_t v) {
+    const VolumeForm form = VOLUME_COLUMN[v >> 4];
+    const uint8_t y = v & 15;
+    const auto argument = static_cast<uint8_t>(form.high ? y << 4 : y);
+    switch (form.output) {
+        case VolumeOutput::nothing:
+            break;
+        case VolumeOutput::volume:
+            if (v <= VOLUME_LAST)
+                track_put_pt_effect(PT_VOLUME, static_cast<uint8_t>(v - VOLUME_FIRST));
+            break;
+        case VolumeOutput::pt_effect:
+            track_put_pt_effect(form.code, static_cast<uint8_t>(form.base + argument));
+            break;
+        case VolumeOutput::opcode:
+            if (y != 0) put_opcode(form.code, argument);
+            break;
+    }
+}
+
+// How an effect number becomes a track operation; the parameter passes unchanged.
+enum class EffectOutput : uint8_t {
+    dropped,
+    pt_effect,  // the Protracker effect `code`
+    opcode,     // the opcode `code`
+    key_off,    // a key-off note; the parameter is not used
+};
+
+struct EffectForm {
+    EffectOutput output;
+    uint8_t code;
+};
+
+// Indexed by effect number: 0..9, then 10..35 for A..Z.
+constexpr EffectForm EFFECTS[] = {
+    {EffectOutput::pt_effect, 0x0},
+    {EffectOutput::pt_effect, 0x1},
+    {EffectOutput::pt_effect, 0x2},
+    {EffectOutput::pt_effect, 0x3},
+    {EffectOutput::pt_effect, 0x4},
+    {EffectOutput::pt_effect, 0x5},
+    {EffectOutput::pt_effect, 0x6},
+    {EffectOutput::pt_effect, 0x7},
+    {EffectOutput::pt_effect, 0x8},
+    {EffectOutput::pt_effect, 0x9},
+    {EffectOutput::opcode, OP_XM_VOLUME_SLIDE},  // A
+    {EffectOutput::pt_effect, 0xB},
+    {EffectOutput::pt_effect, 0xC},
+    {EffectOutput::pt_effect, 0xD},
+    {EffectOutput::pt_effect, 0xE},
+    {EffectOutput::pt_effect, 0xF},  // B..F
+    {EffectOutput::dropped, 0},      // G global volume
+    {EffectOutput::dropped, 0},      // H global volume slide
+    {EffectOutput::dropped, 0},
+    {EffectOutput::dropped, 0},  // I, J
+    {EffectOutput::key_off, 0},  // K
+    {EffectOutput::dropped, 0},  // L envelope position
+    {EffectOutput::dropped, 0},
+    {EffectOutput::dropped, 0},
+    {EffectOutput::dropped, 0},                   // M, N, O
+    {EffectOutput::opcode, OP_XM_PANNING_SLIDE},  // P
+    {EffectOutput::dropped, 0},                   // Q
+    {EffectOutput::opcode, OP_S3M_RETRIG},        // R multi retrigger
+    {EffectOutput::dropped, 0},                   // S
+    {EffectOutput::pt_effect, 0x6},               // T tremor
+    {EffectOutput::dropped, 0},
+    {EffectOutput::dropped, 0},
+    {EffectOutput::dropped, 0},  // U, V, W
+    {EffectOutput::dropped, 0},  // X extra fine portamento
+};
+constexpr uint8_t EFFECT_COUNT = sizeof EFFECTS / sizeof EFFECTS[0];
+static_assert(EFFECT_COUNT == 34);
+
+void put_effect(uint8_t effect, uint8_t parameter) {
+    if (effect >= EFFECT_COUNT) return;
+    const EffectForm form = EFFECTS[effect];
+    switch (form.output) {
+        case EffectOutput::dropped:
+            break;
+        case EffectOutput::pt_effect:
+            track_put_pt_effect(form.code, parameter);
+            break;
+        case EffectOutput::opcode:
+            put_opcode(form.code, parameter);
+            break;
+        case EffectOutput::key_off:
+            track_put_note(TRACK_KEY_OFF);
+            break;
+    }
+}
+
+Track xm_convert_track(const XmCell* cells, uint16_t rows) {
+    track_reset();
+    for (uint32_t row = 0; row < rows; ++row) {
+        const XmCell& cell = cells[row];
+        if (cell.note != 0) track_put_note(static_cast<uint8_t>(cell.note - 1));
+        if (cell.instrument != 0) track_put_instrument(static_cast<uint8_t>(cell.instrument - 1));
+        put_volume_column(cell.volume);
+        put_effect(cell.effect, cell.parameter);
+        track_end_row();
+    }
+    return track_finish();
+}
+
+std::unique_ptr<XmCell[]> allocate_cells(uint32_t count) {
+    if (!table_fits(count, sizeof(XmCell))) return nullptr;
+    std::unique_ptr<XmCell[]> cells(new (std::nothrow) XmCell[count]{});
+    if (cells == nullptr) set_error(ERROR_ALLOCATING_STRUCTURE);
+    return cells;
+}
+
+struct PatternHeader {
+    uint32_t length;  // bytes of this header; the cells follow it
+    uint16_t rows;
+    uint16_t packed_size;  // bytes of cells; 0 = every cell empty
+};
+
+// Reads one pattern at `position` into its tracks and moves `position` past it. A pattern
+// cut off by the end of the file is refused ("Error loading pattern"): the cells past the
+// end would be guesses. Cells past the pattern's packed size are empty.
+bool load_pattern(ByteReader& in, uint16_t p, uint8_t file_channels, uint64_t& position) {
+    Module& m = working_module();
+    Block head(in, position, position + 4);
+    PatternHeader h{};
+    h.length = head.u32();
+    head.end_at(position + h.length);
+    head.skip(1);  // packing type
+    h.rows = head.u16();
+    h.packed_size = head.u16();
+    const uint64_t cells_start = position + h.length;
+    const uint64_t cells_end = cells_start + h.packed_size;
+    if (!in.ok() || cells_end > in.size()) return fail(ERROR_LOADING_PATTERN);
+    if (h.rows > MAX_ROWS) return fail(ERROR_LOADING_HEADER);
+    m.pattern_rows[p] = h.rows;
+    const uint32_t channels = m.channel_count;
+    std::unique_ptr<XmCell[]> cells = allocate_cells(uint32_t{h.rows} * channels);
+    if (cells == nullptr) return false;
+    if (h.packed_size != 0) {
+        Block data(in, cells_start, cells_end);
+        XmCell cell{};
+        for (uint32_t r = 0; r < h.rows; ++r) {
+            for (uint32_t c = 0; c < file_channels; ++c) {
+                xm_read_cell(cell, data);
+                if (c < channels) cells[c * h.rows + r] = cell;
+            }
+        }
+        if (!in.ok()) return fail(ERROR_LOADING_PATTERN);
+    }
+    for (uint32_t c = 0; c < channels; ++c) {
+        // A track that cannot be finished stays null, and the load goes on.
+        m.tracks[p * channels + c] = xm_convert_track(&cells[c * h.rows], h.rows);
+    }
+    position = cells_end;
+    return true;
+}
+
+// Played patterns the file does not store: empty rows on every channel, as many as the
+// pattern table gives them.
+void fill_missing_patterns(uint16_t stored) {
+    Module& m = working_module();
+    if (stored >= m.pattern_count) return;
+    track_reset();
+    for (uint16_t row = 0; row < m.pattern_rows[stored]; ++row) track_end_row();
+    const Track empty = track_finish();
+    for (uint32_t slot = uint32_t{stored} * m.channel_count; slot < m.track_count; ++slot) {
+        m.tracks[slot] = empty;
+    }
+}
+
+void read_envelope(Block& head, EnvelopePoint (&points)[ENVELOPE_POINTS]) {
+    for (EnvelopePoint& point : points) {
+        point.position = head.u16();
+        point.value = head.u16();
+    }
+}
+
+// Point values run 0..64 in the file and 0..256 in the record.
+void scale_envelope(EnvelopePoint (&points)[ENVELOPE_POINTS], uint8_t count) {
+    for (uint8_t i = 0; i < count; ++i)
+        points[i].value = static_cast<uint16_t>(points[i].value << 2);
+}
+
+// The envelope tables hold 12 points: a larger count is cut to them.
+uint8_t point_count(uint8_t stored) {
+    return std::min<uint8_t>(stored, ENVELOPE_POINTS);
+}
+
+// The part of an instrument header that only instruments with samples carry.
+void read_instrument_details(Block& head, Instrument& instrument) {
+    head.bytes(instrument.note_to_sample, NOTE_COUNT);
+    read_envelope(head, instrument.volume_envelope);
+    read_envelope(head, instrument.panning_envelope);
+    instrument.volume_point_count = point_count(head.u8());
+    instrument.panning_point_count = point_count(head.u8());
+    instrument.volume_sustain = head.u8();
+    instrument.volume_loop_start = head.u8();
+    instrument.volume_loop_end = head.u8();
+    instrument.panning_sustain = head.u8();
+    instrument.panning_loop_start = head.u8();
+    instrument.panning_loop_end = head.u8();
+    instrument.volume_envelope_flags = head.u8();
+    instrument.panning_envelope_flags = head.u8();
+    head.skip(4);  // vibrato type, sweep, depth, rate
+    instrument.volume_fadeout = head.u16();
+    scale_envelope(instrument.volume_envelope, instrument.volume_point_count);
+    scale_envelope(instrument.panning_envelope, instrument.panning_point_count);
+}
+
+// Fills one sample from its header and returns the length of its data in bytes.
+uint32_t read_sample_header(Block& head, SampleInfo& sample) {
+    const uint32_t length = head.u32();  // bytes
+    const uint32_t loop_start = head.u32();
+    const uint32_t loop_length = head.u32();
+    sample.volume = head.u8();
+    const auto finetune = static_cast<int8_t>(head.u8());  // -128..127
+    sample.c2spd = static_cast<uint16_t>(finetune + 128);
+    const uint8_t type = head.u8();
+    sample.panning = head.u8();
+    sample.transpose = static_cast<int8_t>(head.u8());
+    head.skip(1);
+    uint8_t name[22] = {};
+    head.bytes(name, sizeof name);
+    sample.name = trimmed_copy(name, sizeof name).release();
+    sample.length = length;
+    sample.loop_start = loop_start;
+    sample.loop_end = loop_start + loop_length;
+    uint16_t flags = SAMPLE_XM | SAMPLE_DELTA | SAMPLE_SIGNED;
+    if ((type & LOOP_KIND) != 0) flags |= SAMPLE_LOOP;
+    if ((type & PING_PONG) != 0) flags |= SAMPLE_BIDI;
+    if ((type & SIXTEEN_BIT) != 0) {
+        flags |= SAMPLE_16BIT;
+        sample.length >>= 1;
+        sample.loop_start >>= 1;
+        sample.loop_end >>= 1;
+    }
+    sample.flags = flags;
+    return length;
+}
+
+uint32_t clamp_position(uint64_t position) {
+    return static_cast<uint32_t>(std::min<uint64_t>(position, UINT32_MAX));
+}
+
+// Reads the instrument at `position` and moves `position` past its sample data. The
+// instrument's own size places its sample headers (or, without samples, the next
+// instrument), and its sample header size places each further one. A header cut off by the
+// end of the file is refused ("Error loading sampleinfo"); sample data cut off is left to
+// the sample store, which gets what the file holds.
+bool load_instrument(ByteReader& in, Instrument& instrument, uint64_t& position) {
+    Block head(in, position, position + 4);
+    const uint32_t size = head.u32();
+    head.end_at(position + size);
+    uint8_t name[22] = {};
+    head.bytes(name, sizeof name);
+    head.skip(1);  // instrument type
+    const uint16_t samples = head.u16();
+    const uint32_t sample_header_size = head.u32();
+    if (!in.ok()) return fail(ERROR_LOADING_SAMPLEINFO);
+    instrument.name = trimmed_copy(name, sizeof name);
+    if (samples > MAX_SAMPLES) return fail(ERROR_LOADING_HEADER);
+    instrument.sample_count = static_cast<uint8_t>(samples);
+    if (!alloc_samples(instrument)) return false;
+    position += size;
+    if (samples == 0) return true;
+    read_instrument_details(head, instrument);
+
+    // The data of all samples follows the last sample header, back to back.
+    const uint64_t data_start = position + uint64_t{samples} * sample_header_size;
+    uint64_t data_bytes = 0;
+    for (SampleInfo& sample : instrument.samples) {
+        Block sample_head(in, position, position + sample_header_size);
+        sample.seek_position = clamp_position(data_start + data_bytes);
+        data_bytes += read_sample_header(sample_head, sample);
+        position += sample_header_size;
+    }
+    if (!in.ok()) return fail(ERROR_LOADING_SAMPLEINFO);
+    position = data_start + data_bytes;
+    return true;
+}
+
+bool xm_load() {
+    Module& m = working_module();
+    ByteReader& in = module_reader();
+    in.clear_failure();
+    const XmHeader& h = *state.header;
+    if (!read_header(in, *state.header)) return fail(ERROR_LOADING_HEADER);
+    if (!fill_module_head(h, m) || !alloc_tracks() || !alloc_patterns()) return false;
+    const auto file_channels = static_cast<uint8_t>(h.channel_count);
+    uint64_t position = uint64_t{HEADER_SIZE_OFFSET} + h.header_size;
+    for (uint16_t p = 0; p < h.pattern_count; ++p) {
+        if (!load_pattern(in, p, file_channels, position)) return false;
+    }
+    fill_missing_patterns(h.pattern_count);
+    if (!alloc_instruments()) return false;
+    for (Instrument& instrument : m.instruments) {
+        if (!load_instrument(in, instrument, position)) return false;
+    }
+    return true;
+}
+
+void xm_cleanup() {
+    state.header.reset();
+}
+
+}  // namespace
+
+Loader loader_xm{nullptr,   "XM",    "XM loader v0.3 - for your ears only / Dornel",
+                 xm_init,   xm_test, xm_load,
+                 xm_cleanup};
