@@ -1,0 +1,87 @@
+#include "helpers/far_writer.h"
+
+#include "helpers/byte_writer.h"
+
+namespace {
+
+constexpr std::size_t HEADER_SIZE = 98;
+constexpr std::size_t SONG_BLOCK_SIZE = 771;
+
+std::vector<uint8_t> pattern_bytes(const FarPatternSpec& pattern) {
+    ByteWriter out;
+    out.u8(pattern.break_byte).u8(pattern.tempo);
+    for (const FarCellSpec& cell : pattern.cells) {
+        out.u8(cell.note).u8(cell.instrument).u8(cell.volume).u8(cell.effect);
+    }
+    return out.take();
+}
+
+uint16_t stored_length(const FarPatternSpec& pattern) {
+    return pattern.stored_length.value_or(static_cast<uint16_t>(2 + 4 * pattern.cells.size()));
+}
+
+std::array<uint8_t, 8> map_of(const std::vector<FarSampleSpec>& samples) {
+    std::array<uint8_t, 8> map{};
+    for (const FarSampleSpec& s : samples)
+        map[s.number / 8] |= static_cast<uint8_t>(1 << (s.number % 8));
+    return map;
+}
+
+void write_header(ByteWriter& out, const FarSpec& spec) {
+    out.bytes({'F', 'A', 'R', 0xFE});
+    out.name(spec.song_name, 40);
+    out.bytes({13, 10, 26});  // end of the name when the file is typed
+    const auto data_start =
+        static_cast<uint16_t>(HEADER_SIZE + spec.song_text.size() + SONG_BLOCK_SIZE);
+    out.u16le(spec.header_length.value_or(data_start));
+    out.u8(0x10);     // version
+    out.fill(16, 1);  // channels on
+    out.fill(9);      // editor state
+    out.u8(spec.speed);
+    for (uint8_t p : spec.panning) out.u8(p);
+    out.fill(4);
+    out.u16le(static_cast<uint16_t>(spec.song_text.size()));
+}
+
+void write_song_block(ByteWriter& out, const FarSpec& spec) {
+    const std::size_t start = out.size();
+    out.bytes(spec.orders).pad_to(start + 256, 255);
+    out.u8(static_cast<uint8_t>(spec.patterns.size()));
+    out.u8(spec.song_length).u8(0);
+    for (std::size_t p = 0; p < 256; ++p) {
+        const bool present = p < spec.patterns.size() && spec.patterns[p].has_value();
+        out.u16le(present ? stored_length(*spec.patterns[p]) : uint16_t{0});
+    }
+}
+
+void write_sample(ByteWriter& out, const FarSampleSpec& s) {
+    out.name(s.name, 32);
+    out.u32le(s.stored_length.value_or(static_cast<uint32_t>(s.data.size())));
+    out.u8(s.finetune).u8(s.volume);
+    out.u32le(s.loop_start).u32le(s.loop_end);
+    out.u8(s.type).u8(s.loop_mode);
+    out.bytes(s.data);
+}
+
+}  // namespace
+
+void far_set_cell(FarPatternSpec& pattern, int row, int channel, const FarCellSpec& cell) {
+    const std::size_t index = static_cast<std::size_t>(row * FAR_CHANNELS + channel);
+    if (pattern.cells.size() < static_cast<std::size_t>((row + 1) * FAR_CHANNELS)) {
+        pattern.cells.resize(static_cast<std::size_t>((row + 1) * FAR_CHANNELS));
+    }
+    pattern.cells[index] = cell;
+}
+
+std::vector<uint8_t> write_far(const FarSpec& spec) {
+    ByteWriter out;
+    write_header(out, spec);
+    out.text(spec.song_text);
+    write_song_block(out, spec);
+    for (const auto& pattern : spec.patterns) {
+        if (pattern.has_value()) out.bytes(pattern_bytes(*pattern));
+    }
+    for (uint8_t byte : spec.sample_map.value_or(map_of(spec.samples))) out.u8(byte);
+    for (const FarSampleSpec& sample : spec.samples) write_sample(out, sample);
+    return out.take();
+}
