@@ -1,0 +1,69 @@
+#include "tunepack/optimize_tracks.h"
+
+#include <new>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t NO_EARLIER_TRACK = 0xFFFF;
+
+std::string_view track_view(const Track& track) {
+    return {reinterpret_cast<const char*>(track.data()), track_length(track.data())};
+}
+
+// For each track, the kept track it equals, or NO_EARLIER_TRACK when it is kept itself. Kept
+// tracks are pairwise different, so a track equals at most one of them and a hash of the
+// bytes finds it: the result is that of comparing with every kept track in turn.
+std::vector<uint16_t> find_duplicates(const std::vector<Track>& tracks, std::FILE* progress) {
+    const auto count = static_cast<uint32_t>(tracks.size());
+    std::vector<uint16_t> earlier(count, NO_EARLIER_TRACK);
+    std::unordered_map<std::string_view, uint16_t> kept;
+    kept.reserve(count);
+    uint16_t next_number = 0;
+    for (uint32_t j = 0; j < count; ++j) {
+        const Track& track = tracks[j];
+        if (!track.empty()) {
+            const auto [place, added] = kept.try_emplace(track_view(track), next_number);
+            if (!added) earlier[j] = place->second;
+        }
+        if (earlier[j] == NO_EARLIER_TRACK) ++next_number;
+        if (progress != nullptr) std::fprintf(progress, "\rOptimizing: %u%%", j * 100 / count);
+    }
+    return earlier;
+}
+
+}  // namespace
+
+void optimize_tracks(Module& m, std::FILE* progress) {
+    const std::size_t count = std::min<std::size_t>(m.track_count, m.tracks.size());
+    m.tracks.resize(count);
+    std::vector<uint16_t> earlier;
+    std::vector<uint16_t> renumber;
+    std::vector<Track> kept;
+    try {
+        earlier = find_duplicates(m.tracks, progress);
+        renumber.resize(count);
+        kept.reserve(count);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    unsigned removed = 0;
+    for (std::size_t j = 0; j < count; ++j) {
+        if (earlier[j] == NO_EARLIER_TRACK) {
+            renumber[j] = static_cast<uint16_t>(kept.size());
+            kept.push_back(std::move(m.tracks[j]));
+        } else {
+            renumber[j] = earlier[j];
+            ++removed;
+        }
+    }
+    if (progress != nullptr) std::fprintf(progress, "\rOptimized : %u tracks\n", removed);
+    // A slot naming no track (a damaged file) is left as it is, as a plain scan leaves it.
+    for (uint16_t& slot : m.patterns) {
+        if (slot < count) slot = renumber[slot];
+    }
+    m.tracks = std::move(kept);
+    m.track_count = static_cast<uint16_t>(m.tracks.size());
+}
