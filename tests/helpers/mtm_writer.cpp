@@ -31,7 +31,7 @@ void mtm_set_row(MtmTrack& track, int row, uint8_t note, uint8_t instrument, uin
     bytes[2] = argument;
 }
 
-std::vector<uint8_t> mtm_file(const MtmSpec& spec) {
+std::vector<uint8_t> write_mtm(const MtmSpec& spec) {
     ByteWriter out;
     write_header(out, spec);
     for (const MtmSampleSpec& sample : spec.samples) write_sample(out, sample);

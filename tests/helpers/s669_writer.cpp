@@ -42,7 +42,7 @@ void S669Pattern::set_note(int row, int channel, uint8_t note, uint8_t instrumen
         static_cast<uint8_t>(((instrument & 15) << 4) | (volume & 15)));
 }
 
-std::vector<uint8_t> s669_file(const S669Spec& spec) {
+std::vector<uint8_t> write_s669(const S669Spec& spec) {
     ByteWriter out;
     write_header(out, spec);
     for (const S669SampleSpec& sample : spec.samples) {

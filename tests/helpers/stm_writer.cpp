@@ -49,7 +49,7 @@ void StmPattern::set_cell(int row, int channel, uint8_t note, uint8_t instrument
          static_cast<uint8_t>(((volume >> 3) << 4) | (command & 15)), info});
 }
 
-std::vector<uint8_t> stm_file(const StmSpec& spec) {
+std::vector<uint8_t> write_stm(const StmSpec& spec) {
     ByteWriter out;
     write_header(out, spec);
     for (std::size_t i = 0; i < SAMPLES; ++i) {
