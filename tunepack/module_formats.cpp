@@ -1,7 +1,10 @@
 #include "tunepack/module_formats.h"
 
+#include "loaders/loader_669.h"
 #include "loaders/loader_mod.h"
 #include "loaders/loader_mod15.h"
+#include "loaders/loader_mtm.h"
+#include "loaders/loader_stm.h"
 #include "modlib/loader.h"
 #include "uni/loader_uni.h"
 
@@ -13,5 +16,8 @@
 void register_all_loaders() {
     register_loader(loader_mod15);
     register_loader(loader_mod);
+    register_loader(loader_mtm);
+    register_loader(loader_669);
+    register_loader(loader_stm);
     register_loader(loader_uni);
 }
