@@ -1,9 +1,6 @@
 #include "tunepack/convert.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "modlib/loader.h"
@@ -16,25 +13,9 @@
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-using InputFile = std::unique_ptr<std::FILE, FileCloser>;
-
 bool report(const char* text) {
     std::printf("TunePack Error: %s\n", text_or_null(text));
     return false;
-}
-
-// Loaders seek around in their file, so only a plain file will do (a directory, for one,
-// opens for reading on this host but reads as nothing).
-InputFile open_input(const char* name) {
-    InputFile file(std::fopen(name, "rb"));
-    struct stat status {};
-    if (file != nullptr && (fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode))) {
-        file.reset();
-    }
-    return file;
 }
 
 // The sample whose data was recorded as number `index`: the hand-over takes the samples

@@ -1,5 +1,7 @@
 #include "tunepack/program_frame.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -23,4 +25,13 @@ const char* text_or_null(const char* text) {
 void print_song_names(const Module& module) {
     std::printf("Songname: %s\nModtype : %s\n", text_or_null(module.song_name.get()),
                 text_or_null(module.format_name.get()));
+}
+
+InputFile open_input(const char* name) {
+    InputFile file(std::fopen(name, "rb"));
+    struct stat status {};
+    if (file != nullptr && (fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode))) {
+        file.reset();
+    }
+    return file;
 }
