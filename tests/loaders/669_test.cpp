@@ -1,13 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <string>
 
-#include "helpers/recording_store.h"
 #include "helpers/s669_writer.h"
-#include "helpers/test_files.h"
 #include "helpers/track_rows.h"
+#include "loader_fixture.h"
 #include "loaders/loader_669.h"
-#include "modlib/module_check.h"
 
 namespace {
 
@@ -29,26 +25,10 @@ S669Spec small_song() {
     return spec;
 }
 
-class S669Test : public ::testing::Test {
+class S669Test : public LoaderTest {
   protected:
-    void SetUp() override {
-        unregister_all_loaders();
-        register_loader(loader_669);
-    }
-    void TearDown() override { unregister_all_loaders(); }
-
+    S669Test() : LoaderTest(loader_669) {}
     ModulePtr load(const S669Spec& spec) { return load_bytes(write_s669(spec)); }
-    ModulePtr load_bytes(const std::vector<uint8_t>& bytes) {
-        file_ = open_bytes(bytes);
-        ModulePtr module = load_module_from_file(file_.get());
-        if (module != nullptr) {
-            EXPECT_EQ(module_violation(*module), "");
-        }
-        return module;
-    }
-
-    RecordingStore store_;
-    FilePtr file_;
 };
 
 TEST_F(S669Test, TestAcceptsBothSignaturesOnly) {
@@ -56,10 +36,7 @@ TEST_F(S669Test, TestAcceptsBothSignaturesOnly) {
         {"if", true}, {"JN", true}, {"ifxyz", true}, {"iF", false}, {"NJ", false}, {"i", false},
     };
     for (const auto& [bytes, accepted] : cases) {
-        file_ = open_bytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-        module_file = file_.get();
-        module_reader() = ByteReader(module_file);
-        EXPECT_EQ(loader_669.test(), accepted) << bytes;
+        EXPECT_EQ(accepts(std::vector<uint8_t>(bytes.begin(), bytes.end())), accepted) << bytes;
     }
 }
 

@@ -1,13 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <string>
 
 #include "helpers/mtm_writer.h"
-#include "helpers/recording_store.h"
-#include "helpers/test_files.h"
 #include "helpers/track_rows.h"
+#include "loader_fixture.h"
 #include "loaders/loader_mtm.h"
-#include "modlib/module_check.h"
 
 namespace {
 
@@ -24,26 +20,10 @@ MtmSpec small_song() {
     return spec;
 }
 
-class MtmTest : public ::testing::Test {
+class MtmTest : public LoaderTest {
   protected:
-    void SetUp() override {
-        unregister_all_loaders();
-        register_loader(loader_mtm);
-    }
-    void TearDown() override { unregister_all_loaders(); }
-
+    MtmTest() : LoaderTest(loader_mtm) {}
     ModulePtr load(const MtmSpec& spec) { return load_bytes(write_mtm(spec)); }
-    ModulePtr load_bytes(const std::vector<uint8_t>& bytes) {
-        file_ = open_bytes(bytes);
-        ModulePtr module = load_module_from_file(file_.get());
-        if (module != nullptr) {
-            EXPECT_EQ(module_violation(*module), "");
-        }
-        return module;
-    }
-
-    RecordingStore store_;
-    FilePtr file_;
 };
 
 TEST_F(MtmTest, TestAcceptsOnlyTheSignature) {
@@ -53,10 +33,7 @@ TEST_F(MtmTest, TestAcceptsOnlyTheSignature) {
         {{'M', 'T'}, false},
     };
     for (const auto& [bytes, accepted] : cases) {
-        file_ = open_bytes(bytes);
-        module_file = file_.get();
-        module_reader() = ByteReader(module_file);
-        EXPECT_EQ(loader_mtm.test(), accepted) << bytes.size();
+        EXPECT_EQ(accepts(bytes), accepted) << bytes.size();
     }
 }
 

@@ -1,17 +1,13 @@
-#include <gtest/gtest.h>
-
 #include <string>
 
 #include "helpers/mtm_writer.h"
-#include "helpers/recording_store.h"
 #include "helpers/s669_writer.h"
 #include "helpers/stm_writer.h"
-#include "helpers/test_files.h"
 #include "helpers/track_rows.h"
+#include "loader_fixture.h"
 #include "loaders/loader_669.h"
 #include "loaders/loader_mtm.h"
 #include "loaders/loader_stm.h"
-#include "modlib/module_check.h"
 
 namespace {
 
@@ -27,32 +23,10 @@ StmSpec small_song() {
     return spec;
 }
 
-class StmTest : public ::testing::Test {
+class StmTest : public LoaderTest {
   protected:
-    void SetUp() override {
-        unregister_all_loaders();
-        register_loader(loader_stm);
-    }
-    void TearDown() override { unregister_all_loaders(); }
-
+    StmTest() : LoaderTest(loader_stm) {}
     ModulePtr load(const StmSpec& spec) { return load_bytes(write_stm(spec)); }
-    ModulePtr load_bytes(const std::vector<uint8_t>& bytes) {
-        file_ = open_bytes(bytes);
-        ModulePtr module = load_module_from_file(file_.get());
-        if (module != nullptr) {
-            EXPECT_EQ(module_violation(*module), "");
-        }
-        return module;
-    }
-    bool accepts(const std::vector<uint8_t>& bytes) {
-        file_ = open_bytes(bytes);
-        module_file = file_.get();
-        module_reader() = ByteReader(module_file);
-        return loader_stm.test();
-    }
-
-    RecordingStore store_;
-    FilePtr file_;
 };
 
 TEST_F(StmTest, TestLooksAtByte30AndTheNameOnly) {

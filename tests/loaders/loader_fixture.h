@@ -1,0 +1,45 @@
+// What every loader test starts from: only the loader under test is registered, samples go
+// to a recording store, and every module that loads must satisfy the record's invariants.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "helpers/recording_store.h"
+#include "helpers/test_files.h"
+#include "modlib/loader.h"
+#include "modlib/module_check.h"
+
+class LoaderTest : public ::testing::Test {
+  protected:
+    explicit LoaderTest(Loader& loader) : loader_(loader) {}
+
+    void SetUp() override {
+        unregister_all_loaders();
+        register_loader(loader_);
+    }
+    void TearDown() override { unregister_all_loaders(); }
+
+    // Through the whole pipeline, with every loader registered at the time.
+    ModulePtr load_bytes(const std::vector<uint8_t>& bytes) {
+        file_ = open_bytes(bytes);
+        ModulePtr module = load_module_from_file(file_.get());
+        if (module != nullptr) {
+            EXPECT_EQ(module_violation(*module), "");
+        }
+        return module;
+    }
+
+    // The loader's test alone.
+    bool accepts(const std::vector<uint8_t>& bytes) {
+        file_ = open_bytes(bytes);
+        module_file = file_.get();
+        module_reader() = ByteReader(module_file);
+        return loader_.test();
+    }
+
+    Loader& loader_;
+    RecordingStore store_;
+    FilePtr file_;
+};
