@@ -1,10 +1,14 @@
 #include "tunepack/module_formats.h"
 
 #include "loaders/loader_669.h"
+#include "loaders/loader_dsm.h"
+#include "loaders/loader_far.h"
+#include "loaders/loader_med.h"
 #include "loaders/loader_mod.h"
 #include "loaders/loader_mod15.h"
 #include "loaders/loader_mtm.h"
 #include "loaders/loader_stm.h"
+#include "loaders/loader_ult.h"
 #include "modlib/loader.h"
 #include "uni/loader_uni.h"
 
@@ -17,7 +21,11 @@ void register_all_loaders() {
     register_loader(loader_mod15);
     register_loader(loader_mod);
     register_loader(loader_mtm);
+    register_loader(loader_far);
     register_loader(loader_669);
     register_loader(loader_stm);
+    register_loader(loader_dsm);
+    register_loader(loader_med);
+    register_loader(loader_ult);
     register_loader(loader_uni);
 }
