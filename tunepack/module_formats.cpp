@@ -7,8 +7,10 @@
 #include "loaders/loader_mod.h"
 #include "loaders/loader_mod15.h"
 #include "loaders/loader_mtm.h"
+#include "loaders/loader_s3m.h"
 #include "loaders/loader_stm.h"
 #include "loaders/loader_ult.h"
+#include "loaders/loader_xm.h"
 #include "modlib/loader.h"
 #include "uni/loader_uni.h"
 
@@ -23,9 +25,11 @@ void register_all_loaders() {
     register_loader(loader_mtm);
     register_loader(loader_far);
     register_loader(loader_669);
+    register_loader(loader_s3m);
     register_loader(loader_stm);
     register_loader(loader_dsm);
     register_loader(loader_med);
     register_loader(loader_ult);
     register_loader(loader_uni);
+    register_loader(loader_xm);
 }
