@@ -90,8 +90,9 @@ uint16_t wait_retrace_counting() {
 }
 
 // A countdown that is still not positive after its period was added has fallen more than a
-// period behind (a period shorter than the ticks that passed): it fires once and starts a
-// fresh period, rather than firing at every interrupt until it has caught up.
+// period behind (a period shorter than the ticks that passed, or a slot enabled long before
+// the first interrupt): it fires once and starts a fresh period, rather than firing at
+// every interrupt until it has caught up. The retrace event is treated the same.
 bool count_down(int32_t& countdown, int32_t period) {
     countdown -= static_cast<int32_t>(timer.programmed_count);
     if (countdown > 0) return false;
@@ -103,6 +104,7 @@ bool count_down(int32_t& countdown, int32_t period) {
 void serve_retrace() {
     program_channel0(0);  // a stopwatch for the wait
     timer.retrace_countdown += timer.retrace_period;
+    if (timer.retrace_countdown <= 0) timer.retrace_countdown = timer.retrace_period;
     timer.pre_retrace();
     uint16_t changes = wait_retrace_counting();
     timer.on_retrace();
@@ -248,8 +250,8 @@ void timer_wait_retrace() {
     }
 }
 
-const TimerSlot& timer_slot(uint8_t slot) {
-    return timer.slots[slot % TIMER_SLOT_COUNT];
+const TimerSlot& timer_slot(int16_t slot) {
+    return timer.slots[valid(slot) ? slot : 0];
 }
 
 bool timer_installed() {

@@ -40,6 +40,6 @@ void timer_set_on_retrace(TimerRoutine routine);
 void timer_wait_retrace();
 
 // What the service holds, for tests and diagnostics.
-[[nodiscard]] const TimerSlot& timer_slot(uint8_t slot);
+[[nodiscard]] const TimerSlot& timer_slot(int16_t slot);
 [[nodiscard]] bool timer_installed();
 [[nodiscard]] int32_t timer_retrace_period();
