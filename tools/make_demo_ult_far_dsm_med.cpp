@@ -1,0 +1,232 @@
+// Writes one small module of each of the Ultra Tracker, Farandole, DSIK and MED formats
+// (MED in both block formats), for the demo: no real files of these formats are at hand.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "helpers/dsm_writer.h"
+#include "helpers/far_writer.h"
+#include "helpers/med_writer.h"
+#include "helpers/ult_writer.h"
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+constexpr int ROWS = 64;
+
+// Notes as the toolkit numbers them (48 = C in octave 4): a short minor run and a bass.
+constexpr uint8_t MELODY[8] = {48, 51, 53, 55, 58, 55, 53, 51};
+constexpr uint8_t BASS[4] = {36, 36, 43, 41};
+
+// One period of a wave, 8-bit signed, looped by every format below.
+std::vector<uint8_t> wave(bool square, std::size_t length) {
+    std::vector<uint8_t> data(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        const double phase = static_cast<double>(i) / static_cast<double>(length);
+        const double value = square ? (phase < 0.5 ? 0.5 : -0.5) : 0.8 * std::sin(2 * PI * phase);
+        data[i] = static_cast<uint8_t>(static_cast<int8_t>(std::lround(value * 127)));
+    }
+    return data;
+}
+
+// What one row of a channel plays: a note (0 = none) on instrument 1 or 2.
+struct DemoNote {
+    uint8_t note = 0;
+    uint8_t instrument = 0;
+};
+
+// Channel 0 plays the melody every four rows, channel 1 the bass every eight; `variation`
+// shifts both so that the patterns differ.
+DemoNote demo_note(int channel, int row, int variation) {
+    if (channel == 0 && row % 4 == 0) return {MELODY[(row / 4 + variation) % 8], 1};
+    if (channel == 1 && row % 8 == 0) return {BASS[(row / 8 + variation) % 4], 2};
+    return {};
+}
+
+// Ultra Tracker: empty stretches are stored as repeated events.
+std::vector<uint8_t> ult_track(int channel, int variation) {
+    std::vector<uint8_t> track;
+    for (int row = 0; row < ROWS;) {
+        const DemoNote n = demo_note(channel, row, variation);
+        UltEventSpec event;
+        if (n.note != 0) event = {static_cast<uint8_t>(n.note - 23), n.instrument, 0, 0, 0};
+        if (n.note != 0 && channel == 1) {
+            event.effects = 0xC0;  // bass at volume 40
+            event.argument1 = 160;
+        }
+        int run = 1;
+        while (n.note == 0 && row + run < ROWS &&
+               demo_note(channel, row + run, variation).note == 0)
+            ++run;
+        const std::vector<uint8_t> bytes =
+            run > 1 ? ult_repeat(static_cast<uint8_t>(run), event) : ult_event(event);
+        track.insert(track.end(), bytes.begin(), bytes.end());
+        row += run;
+    }
+    return track;
+}
+
+std::vector<uint8_t> demo_ult() {
+    UltSpec spec;
+    spec.title = "tunekit ultra demo";
+    spec.comment_lines = {"Two patterns, two samples,", "written by the toolkit itself."};
+    const std::vector<uint8_t> lead = wave(true, 64), bass = wave(false, 128);
+    spec.samples = {{"square lead", 0, 64, 0, 64, 200, 8, 8363},
+                    {"sine bass", 0, 128, 64, 192, 240, 8, 8363}};
+    spec.orders = {0, 1, 0};
+    spec.channels = 2;
+    spec.patterns = 2;
+    spec.panning = {3, 12};
+    for (int channel = 0; channel < 2; ++channel) {
+        for (int pattern = 0; pattern < 2; ++pattern)
+            spec.tracks.push_back(ult_track(channel, pattern));
+    }
+    spec.sample_data = lead;
+    spec.sample_data.insert(spec.sample_data.end(), bass.begin(), bass.end());
+    return write_ult(spec);
+}
+
+FarSampleSpec far_sample(uint8_t number, const char* name, std::vector<uint8_t> data) {
+    FarSampleSpec s;
+    s.number = number;
+    s.name = name;
+    s.loop_end = static_cast<uint32_t>(data.size());
+    s.loop_mode = 8;
+    s.data = std::move(data);
+    return s;
+}
+
+// Farandole: two patterns of different lengths, speed set on the first row.
+std::vector<uint8_t> demo_far() {
+    FarSpec spec;
+    spec.song_name = "tunekit farandole demo";
+    spec.song_text = "Patterns of 64 and 32 rows.";
+    spec.speed = 5;
+    spec.panning = {3, 12, 8};
+    spec.orders = {0, 1, 0, 1};
+    spec.song_length = 4;
+    for (int p = 0; p < 2; ++p) {
+        FarPatternSpec pattern;
+        pattern.break_byte = static_cast<uint8_t>(p == 0 ? 62 : 30);
+        const int rows = pattern.break_byte + 2;
+        far_set_cell(pattern, rows - 1, FAR_CHANNELS - 1, {});
+        for (int row = 0; row < rows; ++row) {
+            for (int channel = 0; channel < 2; ++channel) {
+                const DemoNote n = demo_note(channel, row, p);
+                if (n.note != 0) {
+                    far_set_cell(
+                        pattern, row, channel,
+                        {static_cast<uint8_t>(n.note - 35), static_cast<uint8_t>(n.instrument - 1),
+                         static_cast<uint8_t>(channel == 0 ? 12 : 15), 0});
+                }
+            }
+        }
+        pattern.cells[2].effect = 0xF4;  // speed 4 on the first row, channel 2
+        spec.patterns.push_back(pattern);
+    }
+    spec.samples = {far_sample(0, "square lead", wave(true, 64)),
+                    far_sample(1, "sine bass", wave(false, 128))};
+    return write_far(spec);
+}
+
+DsmInstrumentSpec dsm_instrument(const char* name, std::vector<uint8_t> data, uint8_t volume) {
+    DsmInstrumentSpec s;
+    s.name = name;
+    s.file_name = "DEMO.SAM";
+    s.flags = 3;  // looped, signed
+    s.volume = volume;
+    s.loop_end = static_cast<uint32_t>(data.size());
+    s.data = std::move(data);
+    return s;
+}
+
+std::vector<DsmRowSpec> dsm_rows(int variation) {
+    std::vector<DsmRowSpec> rows(ROWS);
+    for (int row = 0; row < ROWS; ++row) {
+        for (uint8_t channel = 0; channel < 2; ++channel) {
+            const DemoNote n = demo_note(channel, row, variation);
+            if (n.note != 0) {
+                rows[row].push_back(
+                    {channel, static_cast<uint8_t>(n.note + 1), n.instrument, {}, {}});
+            }
+        }
+    }
+    rows[0].push_back({2, {}, {}, 48, std::pair<uint8_t, uint8_t>{8, 0x40}});  // panning
+    return rows;
+}
+
+// DSIK: the song block, then pattern and instrument blocks interleaved.
+std::vector<uint8_t> demo_dsm() {
+    DsmSongSpec song;
+    song.name = "tunekit dsik demo";
+    song.orders = {0, 1, 255, 0};
+    song.instrument_count = 2;
+    song.pattern_count = 2;
+    song.channel_count = 4;
+    song.panning = {0x10, 0x70, 0x40, 0x40};
+    return write_dsm(
+        {{"SONG", dsm_song_body(song), {}},
+         {"PATT", dsm_pattern_body(dsm_rows(0)), {}},
+         {"INST", dsm_instrument_body(dsm_instrument("square lead", wave(true, 64), 48)), {}},
+         {"PATT", dsm_pattern_body(dsm_rows(1)), {}},
+         {"INST", dsm_instrument_body(dsm_instrument("sine bass", wave(false, 128), 64)), {}}});
+}
+
+// MED: a block of four tracks and one of two, so the second is widened.
+std::vector<uint8_t> demo_med(bool mmd1) {
+    MedSpec spec;
+    spec.mmd1 = mmd1;
+    spec.tempo = 33;
+    spec.play_sequence = {0, 1, 0};
+    const std::vector<uint8_t> lead = wave(true, 64), bass = wave(false, 128);
+    spec.samples = {{0, 32, lead, {}}, {0, 64, bass, {}}};
+    const uint8_t note_offset = mmd1 ? 23 : 35;
+    for (int b = 0; b < 2; ++b) {
+        MedBlockSpec block;
+        block.tracks = static_cast<uint16_t>(b == 0 ? 4 : 2);
+        block.line = static_cast<uint16_t>(b == 0 ? 63 : 31);
+        for (int row = 0; row <= block.line; ++row) {
+            for (int track = 0; track < 2; ++track) {
+                const DemoNote n = demo_note(track, row, b);
+                if (n.note == 0) continue;
+                const auto note = static_cast<uint8_t>(n.note - note_offset);
+                med_set_cell(block, row, track,
+                             mmd1 ? mmd1_cell(note, n.instrument, 0, 0)
+                                  : mmd0_cell(note, n.instrument, 0, 0));
+            }
+        }
+        const std::vector<uint8_t> volume =
+            mmd1 ? mmd1_cell(0, 0, 0xC, 40) : mmd0_cell(0, 0, 0xC, 40);
+        med_set_cell(block, 0, block.tracks - 1, volume);
+        spec.blocks.push_back(block);
+    }
+    return write_med(spec);
+}
+
+bool write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "make_demo_ult_far_dsm_med: cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("Wrote %s (%zu bytes)\n", path.c_str(), bytes.size());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::filesystem::path folder = argc > 1 ? argv[1] : ".";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const bool written =
+        write(folder / "ultra.ult", demo_ult()) && write(folder / "farandole.far", demo_far()) &&
+        write(folder / "dsik.dsm", demo_dsm()) && write(folder / "mmd0.med", demo_med(false)) &&
+        write(folder / "mmd1.med", demo_med(true));
+    return written ? 0 : 1;
+}
