@@ -43,7 +43,7 @@ uint16_t decode(const uint8_t* bytes) {
 void read_batch(uint16_t* values, uint16_t count) {
     uint16_t width = input_16bit() ? 2 : 1;
     int32_t got = file_read(reader.file, staging, static_cast<uint16_t>(count * width));
-    uint16_t available = got > 0 ? static_cast<uint16_t>(got / width) : 0;
+    auto available = static_cast<uint16_t>(got > 0 ? got / width : 0);
     for (uint16_t i = 0; i < count; ++i) {
         values[i] = i < available ? decode(staging + i * width) : silence();
     }
