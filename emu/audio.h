@@ -31,7 +31,8 @@ class AudioSource {
   public:
     virtual ~AudioSource() = default;
     // Adds `count` interleaved stereo frames covering [from, to) into `mix` (full scale
-    // is that of 16-bit samples; the output clips the sum).
+    // is that of 16-bit samples; the output clips the sum). Output frame k starts at
+    // time_of_cycle(k, rate), so the first one here is frame scale(from, rate, CRYSTAL_HZ).
     virtual void mix(VirtualTime from, VirtualTime to, int32_t* mix, size_t count) = 0;
 };
 

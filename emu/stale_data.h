@@ -15,16 +15,20 @@ class StaleDataDetector {
   public:
     static constexpr size_t MIN_RUN = 16;
 
-    // `bytes` were just played from `address` on (consecutive addresses, wrapping in the
-    // window). Returns how many of them had played before with the same value.
+    // `bytes` were just played from `address` on (consecutive addresses). Returns how many
+    // of them count as stale; a run of stale bytes may go on from one call to the next.
     size_t played(uint32_t address, const uint8_t* bytes, size_t count);
 
   private:
-    static constexpr uint32_t WINDOW = 1u << 20;
-    size_t close_run(const uint8_t* run_start, size_t length);
+    size_t played_byte(uint32_t address, uint8_t value);
 
     std::vector<uint8_t> last_;
     std::vector<bool> seen_;
+    uint32_t run_next_ = 0;  // the address that continues the current run of stale bytes
+    size_t run_length_ = 0;
+    uint8_t run_first_ = 0;
+    bool run_uniform_ = true;
+    bool run_counted_ = false;
 };
 
 }  // namespace emu
