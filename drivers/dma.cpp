@@ -57,7 +57,7 @@ uint16_t in_word_bytes(uint16_t port) {
 int16_t dma_program(uint8_t channel, FarPtr buffer, uint16_t length, uint8_t type) {
     if (channel >= DMA_CHANNEL_COUNT || type > DMA_PLAY_LOOP) return 0;
     bool words = channel >= FIRST_WORD_CHANNEL;
-    uint16_t count = words ? length / 2 : length;
+    auto count = static_cast<uint16_t>(words ? length / 2 : length);
     // A count of 0 would program the controller's largest transfer (64 K units), far past
     // the buffer.
     if (count == 0) return 0;
