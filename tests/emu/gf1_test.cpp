@@ -310,7 +310,8 @@ TEST_F(Gf1Test, VolumeRampsStepAtTheirRateAndStopAtTheirEnd) {
 TEST(Gf1Levels, LogarithmicVolumeAndConstantPowerPan) {
     EXPECT_NEAR(emu::gf1_volume_gain(4095) / double(1 << 20), 1.0, 0.002);
     EXPECT_EQ(emu::gf1_volume_gain(4095 - 256) * 2, emu::gf1_volume_gain(4095));  // 6 dB
-    EXPECT_NEAR(20 * std::log10(emu::gf1_volume_gain(0) / double(1 << 20)), -96.3, 0.1);
+    EXPECT_NEAR(20 * std::log10(emu::gf1_volume_gain(1) / double(1 << 20)), -96.3, 0.1);
+    EXPECT_EQ(emu::gf1_volume_gain(0), 0);
     const auto& pan = emu::gf1_pan_table();
     EXPECT_EQ(pan[0].left, 1 << 15);
     EXPECT_EQ(pan[0].right, 0);
@@ -351,7 +352,7 @@ TEST_F(Gf1Test, SixteenBitVoicesAddressWordsWithinTheirBank) {
     reg8(0x00, 0x07);  // stopped, 16-bit
     address(0x0A, 0x40010, 256);
     std::vector<int32_t> mix = output(4);
-    EXPECT_NEAR(mix[6], 0x2000 * emu::gf1_volume_gain(4095) / double(1 << 20), 1.0);
+    EXPECT_NEAR(mix[6], 0x2000 * (emu::gf1_volume_gain(4095) / double(1 << 20)), 1.0);
 }
 
 TEST_F(Gf1Test, OutputNeedsTheDacAndTheLineOutput) {
@@ -403,11 +404,11 @@ TEST_F(Gf1Test, FramesAtOtherRatesAreInterpolatedToTheOutputRate) {
     std::vector<int32_t> mix = output(20);
     int32_t full = mix[2 * 19];
     ASSERT_GT(full, 10000);
-    // Output frames 24 and 25 lie at and half-way past native frame 12's start: 11 is
-    // still silent, 12 the first to sound.
-    EXPECT_EQ(mix[2 * (24 - 10)], 0);
-    EXPECT_EQ(mix[2 * (25 - 10)], full / 2);
-    EXPECT_EQ(mix[2 * (26 - 10)], full);
+    // Native frames 0 to 10 were rendered silent, 11 is the first to sound. Output frame n
+    // lies at native frame n / 2 and shows the line from the frame before to that one.
+    EXPECT_EQ(mix[2 * (22 - 10)], 0);
+    EXPECT_EQ(mix[2 * (23 - 10)], full / 2);
+    EXPECT_EQ(mix[2 * (24 - 10)], full);
 }
 
 TEST(Gf1Ports, ClaimsBothRangesOrNone) {
