@@ -47,7 +47,10 @@ size_t DmaChannel::pull(uint8_t* out, size_t bytes) {
             run_start = moved;
             run_address = address;
         }
-        for (uint32_t i = 0; i < unit; ++i) out[moved + i] = pair_->memory_.read8(address + i);
+        for (uint32_t i = 0; i < unit; ++i) {  // above the memory nothing answers the bus
+            bool present = address + i < MEMORY_BYTES;
+            out[moved + i] = present ? pair_->memory_.read8(address + i) : 0xFF;
+        }
         moved += unit;
         if (!step()) continue;
         ++terminal_counts_;

@@ -1,4 +1,5 @@
 // The seam's operations on the host: each one forwards to the installed backend.
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -79,8 +80,15 @@ int32_t file_read(int16_t file, void* buffer, uint16_t count) {
     return platform_backend().file_read(file, buffer, count);
 }
 int32_t file_read_far(int16_t file, FarPtr buffer, uint16_t count) {
+    // The offset wraps inside the segment, as the real-mode copy into it would.
     PlatformBackend& backend = platform_backend();
-    return backend.file_read(file, backend.memory() + far_linear(buffer), count);
+    uint32_t first = std::min<uint32_t>(count, 0x10000u - buffer.offset);
+    int32_t got = backend.file_read(file, backend.memory() + far_linear(buffer),
+                                    static_cast<uint16_t>(first));
+    if (got < static_cast<int32_t>(first) || first == count) return got;
+    int32_t rest = backend.file_read(file, backend.memory() + far_linear(FarPtr{buffer.segment, 0}),
+                                     static_cast<uint16_t>(count - first));
+    return rest < 0 ? rest : got + rest;
 }
 int32_t file_seek(int16_t file, int32_t offset, SeekFrom from) {
     return platform_backend().file_seek(file, offset, from);

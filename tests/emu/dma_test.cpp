@@ -94,6 +94,16 @@ TEST_F(DmaTest, EightBitAddressWrapsInsideItsPage) {
     EXPECT_EQ(out[1], 0xBB);
 }
 
+TEST_F(DmaTest, PagesAboveTheMemoryReadAsFloatingBus) {
+    program(1, 0xFF0000, 4, 0x48);
+    program(7, 0xFFFFF0, 4, 0x48);
+    uint8_t out[4];
+    EXPECT_EQ(dma.channel(1).pull(out, 4), 4u);
+    EXPECT_EQ(out[3], 0xFF);
+    EXPECT_EQ(dma.channel(7).pull(out, 4), 4u);
+    EXPECT_EQ(out[0], 0xFF);
+}
+
 TEST_F(DmaTest, WordChannelCountsWordsAt128KiBPages) {
     // Channel 5 with a 4000-byte buffer at 23450h: address 1A28h, page 2, count 1999.
     fill(0x23450, 8, 0x10);

@@ -158,6 +158,11 @@ TEST_F(SeamTest, ReadsFilesThroughHandles) {
     EXPECT_EQ(file_read_far(handle, FarPtr{segment, 0}, 8), 2);  // short at the end
     EXPECT_EQ(far_read8(FarPtr{segment, 1}), '9');
     EXPECT_EQ(file_tell(handle), 10);
+    EXPECT_EQ(file_seek(handle, 0, SeekFrom::start), 0);
+    uint16_t high = dos_alloc(0x10000);  // a read past the end of a segment wraps in it
+    EXPECT_EQ(file_read_far(handle, FarPtr{high, 0xFFFE}, 4), 4);
+    EXPECT_EQ(far_read8(FarPtr{high, 0xFFFF}), '1');
+    EXPECT_EQ(far_read8(FarPtr{high, 0x0001}), '3');
     file_close(handle);
     EXPECT_EQ(file_read(handle, buffer, 1), -1);
     EXPECT_EQ(file_open((path + ".missing").c_str()), -1);
