@@ -1,0 +1,65 @@
+// Generated seeds for fuzz_mtm: small files that reach every part of the MultiTracker loader.
+#include "fuzz/seed_files.h"
+#include "helpers/mtm_writer.h"
+
+namespace {
+
+// One row per effect number, with notes and instruments around them.
+MtmTrack every_effect() {
+    MtmTrack track{};
+    for (uint8_t effect = 0; effect < 16; ++effect) {
+        mtm_set_row(track, effect * 2, static_cast<uint8_t>(effect + 12), effect % 3, effect,
+                    static_cast<uint8_t>(effect * 0x11));
+    }
+    mtm_set_row(track, 40, 0, 0, 10, 0x35);
+    mtm_set_row(track, 41, 63, 63, 0, 0);
+    return track;
+}
+
+MtmSpec basic() {
+    MtmSpec spec;
+    spec.title = "seed";
+    spec.samples = {{.name = "byte", .length = 8, .loop_start = 2, .loop_end = 8, .finetune = 3},
+                    {.name = "word",
+                     .length = 8,
+                     .loop_start = 0,
+                     .loop_end = 6,
+                     .finetune = 12,
+                     .attributes = 1},
+                    {.name = "empty"}};  // two samples would make byte 30 read as Scream Tracker 2
+    spec.tracks = {every_effect(), MtmTrack{}};
+    spec.patterns = {{1, 2, 0, 1}, {2, 1, 1, 0}};
+    spec.orders = {0, 1, 1, 0};
+    spec.last_position = 3;
+    spec.comment = "a short comment";
+    spec.sample_data = {1, 2, 3, 4, 5, 6, 7, 8, 0, 1, 0, 2, 0, 3, 0, 4};
+    return spec;
+}
+
+MtmSpec wide() {
+    MtmSpec spec = basic();
+    spec.channel_count = 32;
+    for (uint8_t c = 0; c < 32; ++c) spec.panning[c] = static_cast<uint8_t>(c % 16);
+    spec.patterns = {std::vector<uint16_t>(32, 1), std::vector<uint16_t>(32, 2)};
+    return spec;
+}
+
+MtmSpec out_of_range() {
+    MtmSpec spec = basic();
+    spec.patterns = {{7, 300, 1, 2}};
+    spec.orders = {0, 5, 0, 9};
+    spec.last_position = 200;
+    spec.samples[0].finetune = 0x2F;
+    spec.samples[1].loop_start = 7;
+    spec.samples[1].loop_end = 3;
+    return spec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return write_seed_files(argc, argv,
+                            {{"basic.mtm", write_mtm(basic())},
+                             {"wide.mtm", write_mtm(wide())},
+                             {"out_of_range.mtm", write_mtm(out_of_range())}});
+}
