@@ -57,24 +57,37 @@ void gf1_select_voice(uint8_t voice) {
     port_out(gus_port(GUS_VOICE_SELECT), voice);
 }
 
+// Selecting a register and moving its data is one step that no interrupt may split: the
+// update in the timer interrupt selects registers of its own, and a sample may be loaded
+// while it runs.
 void gf1_write8(uint8_t reg, uint8_t value) {
+    uint16_t state = interrupts_disable();
     port_out(gus_port(GUS_REGISTER_SELECT), reg);
     port_out(gus_port(GUS_DATA_8), value);
+    interrupts_restore(state);
 }
 
 void gf1_write16(uint8_t reg, uint16_t value) {
+    uint16_t state = interrupts_disable();
     port_out(gus_port(GUS_REGISTER_SELECT), reg);
     port_out_word(gus_port(GUS_DATA_16), value);
+    interrupts_restore(state);
 }
 
 uint8_t gf1_read8(uint8_t reg) {
+    uint16_t state = interrupts_disable();
     port_out(gus_port(GUS_REGISTER_SELECT), reg);
-    return port_in(gus_port(GUS_DATA_8));
+    uint8_t value = port_in(gus_port(GUS_DATA_8));
+    interrupts_restore(state);
+    return value;
 }
 
 uint16_t gf1_read16(uint8_t reg) {
+    uint16_t state = interrupts_disable();
     port_out(gus_port(GUS_REGISTER_SELECT), reg);
-    return port_in_word(gus_port(GUS_DATA_16));
+    uint16_t value = port_in_word(gus_port(GUS_DATA_16));
+    interrupts_restore(state);
+    return value;
 }
 
 void gf1_delay() {

@@ -2,7 +2,8 @@
 // and the small accessors every part of the driver goes through. A register is written by
 // selecting it at base+103h and writing base+105h (8-bit) or base+104h (16-bit). Voice
 // registers are read back at their number + 80h; the global registers read at their own
-// number.
+// number. A register's selection and its data move together with interrupts disabled, so
+// samples may be loaded while the timer interrupt updates the voices.
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include "gus_machine.h"
 #include "modlib/sample_info.h"
 #include "sound/driver.h"
+#include "sound/timer.h"
 #include "sound/voice.h"
 
 namespace {
@@ -233,6 +234,43 @@ TEST_F(GusPlayback, OneShotStopsAtItsEndAndRestartsWhenKicked) {
         EXPECT_EQ(frames.size(), length) << round;
         EXPECT_FALSE(pc.gf1().voice(0).running()) << round;
     }
+}
+
+int updates_run = 0;
+void counted_update() {
+    ++updates_run;
+    driver_update();
+}
+
+// The upload selects card registers too; the update in the timer interrupt must not land
+// between a register's selection and its data.
+TEST_F(GusPlayback, SamplesLoadWhileTheTimerInterruptUpdatesTheVoices) {
+    start();
+    int16_t tone =
+        load(bytes8(sine(20000, 100, 100)), 20000, 0, 20000, SAMPLE_SIGNED | SAMPLE_LOOP);
+    driver_play_start();
+    voice_set_frequency(0, 22050);
+    voice_set_volume(0, 64);
+    voice_play(0, tone, 0, 20000, 0, 20000, SAMPLE_SIGNED | SAMPLE_LOOP);
+
+    timer_install();
+    int16_t slot = timer_alloc();
+    timer_set_callback(slot, counted_update);
+    timer_set_bpm(slot, 125);
+    updates_run = 0;
+    timer_enable(slot);
+    std::vector<uint8_t> bytes;
+    for (uint32_t i = 0; i < 100000; ++i) bytes.push_back(static_cast<uint8_t>(i * 13 ^ i >> 8));
+    int16_t handle = load(bytes, 100000, 0, 0, SAMPLE_SIGNED);
+    timer_exit();
+
+    EXPECT_GE(updates_run, 5);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(pc.card_bytes(gus.sample_address[handle], 100000), bytes);
+    EXPECT_EQ(pc.gf1().voice(0).frequency, 512);
+    size_t from = mark();
+    play_ms(100);
+    EXPECT_NEAR(tone_frequency(pc.sink().channel(RIGHT, from, 4000)), 220.5, 0.5);  // even: right
 }
 
 // Two machines running the same program write the same frames.
