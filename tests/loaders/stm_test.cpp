@@ -1,12 +1,14 @@
 #include <string>
 
 #include "helpers/mtm_writer.h"
+#include "helpers/s3m_writer.h"
 #include "helpers/s669_writer.h"
 #include "helpers/stm_writer.h"
 #include "helpers/track_rows.h"
 #include "loader_fixture.h"
 #include "loaders/loader_669.h"
 #include "loaders/loader_mtm.h"
+#include "loaders/loader_s3m.h"
 #include "loaders/loader_stm.h"
 
 namespace {
@@ -248,12 +250,13 @@ TEST_F(StmTest, DamagedFilesFailWithTheirText) {
     }
 }
 
-// The programs ask the Scream Tracker 2 loader before the 669 and MultiTracker loaders, and
-// its test is weak: a file of theirs whose byte 30 is 2 is read as Scream Tracker 2.
+// The programs ask the Scream Tracker 2 loader before the S3M, 669 and MultiTracker loaders,
+// and its test is weak: a file of theirs whose byte 30 is 2 is read as Scream Tracker 2.
 TEST_F(StmTest, AskedBeforeWeakerClaimsItTakesTheirFiles) {
     unregister_all_loaders();
     register_loader(loader_mtm);
     register_loader(loader_669);
+    register_loader(loader_s3m);
     register_loader(loader_stm);
 
     MtmSpec mtm;
@@ -284,6 +287,18 @@ TEST_F(StmTest, AskedBeforeWeakerClaimsItTakesTheirFiles) {
     m = load_bytes(write_s669(s669));
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_STREQ(m->format_name.get(), "669");
+
+    S3mSong s3m;
+    s3m.orders = {0};
+    s3m.instruments = {{.name = "x"}};
+    s3m.patterns.resize(1);
+    std::vector<uint8_t> bytes = write_s3m(s3m);
+    m = load_bytes(bytes);
+    ASSERT_NE(m, nullptr) << last_error;
+    EXPECT_STREQ(m->format_name.get(), "Screamtracker 3.xx");
+    bytes[30] = 2;  // a reserved byte; read the other way, the file is too short
+    EXPECT_EQ(load_bytes(bytes), nullptr);
+    EXPECT_STREQ(last_error, "Error loading header");
 }
 
 }  // namespace
