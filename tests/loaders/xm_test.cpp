@@ -7,6 +7,9 @@
 #include "helpers/test_files.h"
 #include "helpers/track_rows.h"
 #include "helpers/xm_writer.h"
+#include "loaders/loader_mod.h"
+#include "loaders/loader_mod15.h"
+#include "loaders/loader_s3m.h"
 #include "loaders/loader_xm.h"
 #include "modlib/module_check.h"
 
@@ -573,6 +576,24 @@ TEST_F(XmTest, EveryCorpusFileLoadsWithItsSamplesAndEnvelopes) {
     EXPECT_TRUE(ping_pong);
     EXPECT_TRUE(envelope);
     EXPECT_TRUE(named_mod);
+}
+
+// Detection never looks at the file name: with the Protracker loaders in the chain, an XM
+// called .mod is still taken by the XM loader, which the chain asks first.
+TEST_F(XmTest, AnXmNamedModIsReadAsXm) {
+    const auto files = corpus_files("xm");
+    const auto named_mod = std::find_if(
+        files.begin(), files.end(), [](const auto& path) { return path.extension() == ".mod"; });
+    if (named_mod == files.end()) GTEST_SKIP() << "corpus not found";
+    unregister_all_loaders();
+    register_loader(loader_mod15);
+    register_loader(loader_mod);
+    register_loader(loader_s3m);
+    register_loader(loader_xm);
+    ModulePtr m = load_bytes(read_file(*named_mod));
+    ASSERT_NE(m, nullptr) << last_error;
+    EXPECT_NE(m->module_flags & MODULE_XM, 0);
+    EXPECT_STRNE(m->format_name.get(), "Protracker");
 }
 
 }  // namespace
