@@ -72,7 +72,8 @@ void catch_break_signal(bool catching) {
 }
 
 bool take_break_signal() {
-    return break_seen.exchange(false);
+    // Asked at every platform call: a plain load first, the exchange only when set.
+    return break_seen.load(std::memory_order_relaxed) && break_seen.exchange(false);
 }
 
 }  // namespace emu
