@@ -132,13 +132,10 @@ void mix_chunk(uint16_t frames, uint8_t voices_in_use) {
     }
 }
 
-// 8-bit sums outside the table (possible only when voice_count changed after mixer_start)
-// clip to its ends.
+// The sum of the voices always lies inside the table for the voice_count the tables were
+// built for; the mask keeps a voice_count raised since mixer_start from reading past it.
 uint16_t output8_index(uint16_t sum) {
-    int16_t value = static_cast<int16_t>(sum);
-    if (value < 0) return 0;
-    return value < static_cast<int16_t>(OUTPUT8_TABLE_SIZE) ? static_cast<uint16_t>(value)
-                                                            : OUTPUT8_TABLE_SIZE - 1;
+    return sum & (OUTPUT8_TABLE_SIZE - 1);
 }
 
 // `destination` is normalised, and a chunk is at most 7200 bytes, so its offset never wraps.
