@@ -140,15 +140,15 @@ bool xm_init() {
     return state.header != nullptr || fail(ERROR_ALLOCATING_STRUCTURE);
 }
 
-// The orders decide how many patterns are played; the header says how many are stored.
-// Patterns are kept for the larger of the two, so that stored patterns the orders skip keep
-// their row counts, and played patterns the file lacks are empty 64-row patterns, as the
-// tracker plays them. A file storing no pattern at all is refused, as the empty track
-// table always was.
-uint32_t pattern_table_size(const XmHeader& h, const Module& m) {
+// The orders decide how many patterns are played (1 + the highest order entry); the header
+// says how many the file stores. Tracks are kept for the larger of the two: a stored
+// pattern no order plays keeps its tracks, which nothing names, and a played pattern the
+// file lacks gets empty 64-row tracks, as the tracker plays it. A file storing no pattern
+// at all leaves an empty track table, which is refused.
+uint32_t played_patterns(const Module& m) {
     uint32_t played = 1;
     for (uint32_t i = 0; i < m.position_count; ++i) played = std::max(played, m.positions[i] + 1u);
-    return h.pattern_count == 0 ? 0 : std::max<uint32_t>(played, h.pattern_count);
+    return played;
 }
 
 // A song longer than the 256 positions is cut to them, and of more than 32 channels the
@@ -164,10 +164,11 @@ bool fill_module_head(const XmHeader& h, Module& m) {
     m.module_flags = MODULE_XM;
     if ((h.flags & LINEAR_FREQUENCIES) != 0) m.module_flags |= MODULE_LINEAR;
     std::memcpy(m.positions, h.orders, sizeof m.positions);
-    const uint32_t patterns = pattern_table_size(h, m);
-    const uint32_t tracks = patterns * m.channel_count;
+    m.pattern_count = static_cast<uint16_t>(played_patterns(m));
+    const uint32_t kept =
+        h.pattern_count == 0 ? 0 : std::max<uint32_t>(m.pattern_count, h.pattern_count);
+    const uint32_t tracks = kept * m.channel_count;
     if (tracks > UINT16_MAX) return fail(ERROR_ALLOCATING_STRUCTURE);
-    m.pattern_count = static_cast<uint16_t>(patterns);
     m.track_count = static_cast<uint16_t>(tracks);
     return true;
 }
@@ -365,7 +366,7 @@ bool load_pattern(ByteReader& in, uint16_t p, uint8_t file_channels, uint64_t& p
     const uint64_t cells_end = cells_start + h.packed_size;
     if (!in.ok() || cells_end > in.size()) return fail(ERROR_LOADING_PATTERN);
     if (h.rows > MAX_ROWS) return fail(ERROR_LOADING_HEADER);
-    m.pattern_rows[p] = h.rows;
+    if (p < m.pattern_count) m.pattern_rows[p] = h.rows;
     const uint32_t channels = m.channel_count;
     std::unique_ptr<XmCell[]> cells = allocate_cells(uint32_t{h.rows} * channels);
     if (cells == nullptr) return false;
@@ -388,8 +389,7 @@ bool load_pattern(ByteReader& in, uint16_t p, uint8_t file_channels, uint64_t& p
     return true;
 }
 
-// Played patterns the file does not store: empty rows on every channel, as many as the
-// pattern table gives them.
+// Played patterns the file does not store: 64 empty rows on every channel.
 void fill_missing_patterns(uint16_t stored) {
     Module& m = working_module();
     if (stored >= m.pattern_count) return;
