@@ -1,0 +1,6 @@
+// Farandole modules: "FAR" and the byte 0xFE at offset 0.
+#include "fuzz/fuzz_module.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    return fuzz_module_with_signature(data, size, 0, "FAR\xFE");
+}
