@@ -2,6 +2,7 @@
 // 64 rows, each row one 4-byte cell per channel, turned into one track per channel.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "modlib/loader.h"
@@ -65,12 +66,24 @@ struct ModSampleHeader {
     return true;
 }
 
-[[nodiscard]] inline uint8_t mod_period_to_note(uint16_t period) {
-    if (period == 0) return MOD_NO_NOTE;
-    for (uint8_t i = 0; i < 60; ++i) {
-        if (MOD_PERIODS[i] <= period) return static_cast<uint8_t>(i + MOD_FIRST_NOTE);
+// The note search over MOD_PERIODS, done once for every 12-bit period: the first entry at or
+// below the period gives the note; 0 and periods below the table give no note.
+[[nodiscard]] constexpr std::array<uint8_t, 4096> mod_note_table() {
+    std::array<uint8_t, 4096> notes{};
+    for (uint32_t period = 1; period < notes.size(); ++period) {
+        for (uint8_t i = 0; i < 60; ++i) {
+            if (MOD_PERIODS[i] <= period) {
+                notes[period] = static_cast<uint8_t>(i + MOD_FIRST_NOTE);
+                break;
+            }
+        }
     }
-    return MOD_NO_NOTE;
+    return notes;
+}
+inline constexpr std::array<uint8_t, 4096> MOD_NOTE_OF_PERIOD = mod_note_table();
+
+[[nodiscard]] inline uint8_t mod_period_to_note(uint16_t period) {
+    return MOD_NOTE_OF_PERIOD[period & 0x0FFF];
 }
 
 // Cell bytes b0..b3: instrument = (b0 & 0x10) | (b2 >> 4), period = (b0 & 0x0F) << 8 | b1,

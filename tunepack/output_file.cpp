@@ -8,6 +8,7 @@
 namespace {
 
 constexpr const char* OUTPUT_EXTENSION = ".UNI";
+constexpr std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
 constexpr const char* TEMPORARY_PATTERN = ".tunepack-XXXXXX";  // hidden, so no wildcard takes it
 
 bool same_file(const struct stat& a, const struct stat& b) {
@@ -56,6 +57,8 @@ bool OutputFile::open(const std::string& name, std::FILE* input) {
         std::remove(temporary.c_str());
         return false;
     }
+    // Most writes are a few bytes; a larger buffer saves the system calls of a small one.
+    std::setvbuf(file_, nullptr, _IOFBF, OUTPUT_BUFFER_SIZE);
     name_ = name;
     temporary_name_ = std::move(temporary);
     return true;

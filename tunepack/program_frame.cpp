@@ -27,11 +27,19 @@ void print_song_names(const Module& module) {
                 text_or_null(module.format_name.get()));
 }
 
+namespace {
+
+constexpr std::size_t INPUT_BUFFER_SIZE = 64 * 1024;
+
+}  // namespace
+
 InputFile open_input(const char* name) {
     InputFile file(std::fopen(name, "rb"));
     struct stat status {};
     if (file != nullptr && (fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode))) {
         file.reset();
     }
+    // Loaders read fields of a few bytes at a time; a larger buffer saves system calls.
+    if (file != nullptr) std::setvbuf(file.get(), nullptr, _IOFBF, INPUT_BUFFER_SIZE);
     return file;
 }
