@@ -43,20 +43,7 @@ constexpr uint8_t SB16_MODE_SIGNED = 0x10;
 constexpr uint8_t SB16_MODE_STEREO = 0x20;
 constexpr uint8_t SB16_BLOCK_LENGTH[] = {0xFF, 0xEF};  // 61440 samples, low byte first
 
-SbState sb{BLASTER_NO_PORT,
-           BLASTER_NO_NUMBER,
-           BLASTER_NO_NUMBER,
-           BLASTER_NO_NUMBER,
-           0,
-           0,
-           0,
-           0,
-           FarPtr{0, 0},
-           0,
-           0,
-           FarPtr{0, 0},
-           0,
-           0};
+SbState sb;
 
 uint16_t dsp_port(uint16_t offset) {
     return static_cast<uint16_t>(sb.base_port + offset);
@@ -233,8 +220,11 @@ uint16_t render_into_ring(uint16_t offset, uint16_t bytes) {
 // Mixes exactly the stretch the card has played since the last update, so the ring always
 // holds one buffer of sound ahead of the card.
 void sb_update() {
+    // The 8237 counts one transfer less than are left, so size - remaining is one byte past
+    // what the card has fetched; that byte, the next it plays, must not be mixed yet.
     uint16_t remaining = dma_remaining(sb.dma_channel);
-    uint16_t play = static_cast<uint16_t>((dma_buffer_size - remaining) & ~(PLAY_GRANULE - 1));
+    uint16_t fetched = static_cast<uint16_t>(dma_buffer_size - remaining - 1);
+    uint16_t play = static_cast<uint16_t>(fetched & ~(PLAY_GRANULE - 1));
     sb.play_position = play;
     if (play > sb.write_position) {
         uint16_t written =
@@ -266,4 +256,8 @@ SoundDriver driver_sb = {
 
 const SbState& sb_state() {
     return sb;
+}
+
+void sb_reset() {
+    sb = SbState{};
 }

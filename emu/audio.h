@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "emu/scheduler.h"
@@ -20,6 +21,10 @@ class AudioSink {
     virtual void write(const int16_t* frames, size_t count) = 0;
     // Finishes the output (completes a file, stops a device); later writes are ignored.
     virtual void close() {}
+    // A sink that records a file hands it to a card that records its own stream (at the
+    // card's rate and format) and writes no more mixed frames; it returns the file's path,
+    // or an empty text when it has no file to give (the live device, none, or given already).
+    [[nodiscard]] virtual std::string hand_over_file() { return {}; }
 };
 
 class NullSink : public AudioSink {
@@ -44,6 +49,7 @@ class AudioOutput : public TimedDevice {
 
     [[nodiscard]] uint32_t rate() const { return rate_; }
     void set_sink(AudioSink& sink) { sink_ = &sink; }
+    [[nodiscard]] AudioSink& sink() const { return *sink_; }
     void add_source(AudioSource& source) { sources_.push_back(&source); }
     void remove_source(AudioSource& source);
     [[nodiscard]] uint64_t frames_written() const { return done_; }

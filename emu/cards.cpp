@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "emu/sound_blaster.h"
+
 namespace emu {
 
 bool is_sound_blaster(CardKind kind) {
@@ -26,7 +28,7 @@ std::string card_environment_value(const CardSpec& card) {
         return text;
     }
     // T: 1 = 1.x, 3 = 2.0, 4 = Pro, 6 = 16, as the cards' own setup programs write it.
-    static const int types[] = {1, 3, 4, 6};
+    static const int types[] = {1, 3, 3, 4, 6};
     int type = types[static_cast<int>(card.kind)];
     if (card.kind == CardKind::sb16) {
         std::snprintf(text, sizeof text, "A%X I%u D%u H%u T%d", card.base, card.irq, card.dma,
@@ -105,7 +107,11 @@ std::optional<CardSpec> parse_card_resources(CardKind kind, const std::string& t
     return is_sound_blaster(kind) ? parse_blaster(card, text) : parse_ultrasnd(card, text);
 }
 
-std::unique_ptr<Card> make_card(const CardSpec& /*spec*/, Board& /*board*/) {
+std::unique_ptr<Card> make_card(const CardSpec& spec, Board& board) {
+    if (is_sound_blaster(spec.kind)) {
+        auto card = std::make_unique<SoundBlaster>(spec, board);
+        if (card->ok()) return card;
+    }
     return nullptr;
 }
 

@@ -13,7 +13,8 @@
 
 namespace emu {
 
-enum class CardKind : uint8_t { sb1, sb2, sbpro, sb16, gus };
+// sb2 answers DSP version 2.00, sb201 the later 2.01 with high-speed transfers.
+enum class CardKind : uint8_t { sb1, sb2, sb201, sbpro, sb16, gus };
 
 struct CardSpec {
     CardKind kind;

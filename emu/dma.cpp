@@ -86,13 +86,20 @@ bool DmaPair::controller_enabled(int channel) const {
     return channel >= 4 || (!channels_[4].masked_ && !(controllers_[1].command & 0x04));
 }
 
+void DmaPair::sync_devices() {
+    for (DmaChannel& channel : channels_)
+        if (channel.sync_) channel.sync_();
+}
+
 uint8_t DmaPair::read(uint16_t port) {
+    sync_devices();
     if (port >= 0x80 && port <= 0x8F) return pages_[port - 0x80];
     if (port < 0x10) return read_register(0, port);
     return read_register(1, (port - 0xC0) >> 1);
 }
 
 void DmaPair::write(uint16_t port, uint8_t value) {
+    sync_devices();
     if (port >= 0x80 && port <= 0x8F) {
         pages_[port - 0x80] = value;
     } else if (port < 0x10) {

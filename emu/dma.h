@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "emu/faults.h"
 #include "emu/io_bus.h"
@@ -39,6 +40,10 @@ class DmaChannel {
     [[nodiscard]] uint64_t terminal_counts() const { return terminal_counts_; }
     // The physical address the next transfer reads.
     [[nodiscard]] uint32_t physical_address() const;
+    // A device that pulls lazily is brought up to now through this before any DMA port is
+    // read or written, so a driver reads the count as it stands and a reprogramming lands
+    // after everything due under the old setting was pulled. Null removes it.
+    void set_sync(std::function<void()> sync) { sync_ = std::move(sync); }
 
   private:
     friend class DmaPair;
@@ -58,6 +63,7 @@ class DmaChannel {
     bool masked_ = true;
     uint64_t terminal_counts_ = 0;
     StaleDataDetector stale_;
+    std::function<void()> sync_;
 };
 
 class DmaPair : public PortDevice {
@@ -81,6 +87,7 @@ class DmaPair : public PortDevice {
         bool high_byte = false;  // the flip-flop
     };
     [[nodiscard]] bool controller_enabled(int channel) const;
+    void sync_devices();
     uint8_t read_register(int controller, int reg);
     void write_register(int controller, int reg, uint8_t value);
     uint8_t access_byte(Controller& controller, uint16_t& reg, bool write, uint8_t value);

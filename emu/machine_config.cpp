@@ -59,11 +59,9 @@ class Reader {
 };
 
 std::optional<CardKind> card_kind(std::string_view name) {
-    static const std::pair<std::string_view, CardKind> kinds[] = {{"sb1", CardKind::sb1},
-                                                                  {"sb2", CardKind::sb2},
-                                                                  {"sbpro", CardKind::sbpro},
-                                                                  {"sb16", CardKind::sb16},
-                                                                  {"gus", CardKind::gus}};
+    static const std::pair<std::string_view, CardKind> kinds[] = {
+        {"sb1", CardKind::sb1},     {"sb2", CardKind::sb2},   {"sb201", CardKind::sb201},
+        {"sbpro", CardKind::sbpro}, {"sb16", CardKind::sb16}, {"gus", CardKind::gus}};
     for (const auto& [text, kind] : kinds)
         if (text == name) return kind;
     return std::nullopt;
@@ -72,7 +70,7 @@ std::optional<CardKind> card_kind(std::string_view name) {
 bool read_cards(Reader& reader, MachineConfig& config) {
     static const char* const NAME = "TUNEKIT_CARDS";
     static const char* const EXPECTED =
-        "none, or a comma-separated list of sb1, sb2, sbpro, sb16, gus (one Sound Blaster)";
+        "none, or a comma-separated list of sb1, sb2, sb201, sbpro, sb16, gus (one Sound Blaster)";
     std::string list = reader.text(NAME, "gus,sb16");
     if (list == "none") return true;
     bool blaster = false;

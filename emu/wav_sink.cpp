@@ -25,7 +25,7 @@ void put32(uint8_t* at, uint32_t value) {
 }  // namespace
 
 WavSink::WavSink(const std::string& path, uint32_t rate)
-    : file_(std::fopen(path.c_str(), "wb")), rate_(rate) {
+    : path_(path), file_(std::fopen(path.c_str(), "wb")), rate_(rate) {
     if (file_ != nullptr) write_header();
 }
 
@@ -74,6 +74,13 @@ void WavSink::close() {
     write_header();
     std::fclose(file_);
     file_ = nullptr;
+}
+
+std::string WavSink::hand_over_file() {
+    if (file_ == nullptr) return {};
+    std::fclose(file_);
+    file_ = nullptr;
+    return path_;
 }
 
 }  // namespace emu

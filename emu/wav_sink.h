@@ -24,10 +24,13 @@ class WavSink : public AudioSink {
     void write(const int16_t* frames, size_t count) override;
     // Completes the header and closes the file; later writes are ignored.
     void close() override;
+    // Closes the file unwritten for a card that records its own stream into it.
+    [[nodiscard]] std::string hand_over_file() override;
 
   private:
     void write_header();
 
+    std::string path_;
     std::FILE* file_ = nullptr;
     uint32_t rate_;
     uint64_t data_bytes_ = 0;
