@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "loaders/loader_support.h"
+
 namespace {
 
 constexpr uint32_t RIFF_HEADER_SIZE = 12;
@@ -61,24 +63,6 @@ struct DsmState {
 
 DsmState state;
 
-uint16_t le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t le32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-bool fail(ErrorText text) {
-    set_error(text);
-    return false;
-}
-
-Text copy_text(const char* text) {
-    return trimmed_copy(reinterpret_cast<const uint8_t*>(text),
-                        static_cast<uint32_t>(std::strlen(text)));
-}
-
 bool block_is(const char* id) {
     return std::memcmp(state.block_id, id, 4) == 0;
 }
@@ -94,13 +78,13 @@ bool known_block() {
     ByteReader& reader = module_reader();
     const uint64_t next = uint64_t{state.block_position} + state.block_length;
     if (next > reader.size() || !reader.seek(static_cast<uint32_t>(next))) {
-        return fail(ERROR_LOADING_HEADER);
+        return fail_with(ERROR_LOADING_HEADER);
     }
     for (;;) {
         uint8_t header[BLOCK_HEADER_SIZE];
-        if (!reader.bytes(header, BLOCK_HEADER_SIZE)) return fail(ERROR_LOADING_HEADER);
+        if (!reader.bytes(header, BLOCK_HEADER_SIZE)) return fail_with(ERROR_LOADING_HEADER);
         std::memcpy(state.block_id, header, 4);
-        state.block_length = le32(header + 4);
+        state.block_length = stored_le32(header + 4);
         if (known_block()) {
             state.block_position = reader.tell();
             return true;
@@ -118,7 +102,7 @@ uint8_t panning_of(uint8_t stored) {
 // file does not have are dropped too, so every used position plays a real pattern. The
 // song header holds 128 orders, so a larger count stops there.
 void take_orders(Module& m, const uint8_t* header) {
-    const uint32_t count = std::min<uint32_t>(le16(header + ORDER_COUNT_AT), STORED_ORDERS);
+    const uint32_t count = std::min<uint32_t>(stored_le16(header + ORDER_COUNT_AT), STORED_ORDERS);
     m.position_count = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t order = header[ORDERS_AT + i];
@@ -133,33 +117,33 @@ void take_song_header(Module& m) {
     const uint8_t* header = state.song_header.get();
     m.initial_speed = header[SPEED_AT];
     m.initial_tempo = header[TEMPO_AT];
-    m.format_name = copy_text("DSIK DSM-format");
+    m.format_name = heap_copy("DSIK DSM-format");
     m.channel_count = static_cast<uint8_t>(std::min<uint32_t>(header[CHANNEL_COUNT_AT], CHANNELS));
-    m.pattern_count = le16(header + PATTERN_COUNT_AT);
+    m.pattern_count = stored_le16(header + PATTERN_COUNT_AT);
     m.track_count = static_cast<uint16_t>(m.channel_count * m.pattern_count);
     m.song_name = trimmed_copy(header, SONG_NAME_WIDTH);
     for (uint32_t c = 0; c < CHANNELS; ++c)
         m.channel_panning[c] = panning_of(header[PANNING_AT + c]);
     take_orders(m, header);
-    m.instrument_count = le16(header + INSTRUMENT_COUNT_AT);
+    m.instrument_count = stored_le16(header + INSTRUMENT_COUNT_AT);
 }
 
 [[nodiscard]] bool read_song_block() {
     if (!dsm_next_block()) return false;
     if (!block_is("SONG") || !module_reader().bytes(state.song_header.get(), SONG_HEADER_SIZE)) {
-        return fail(ERROR_LOADING_HEADER);
+        return fail_with(ERROR_LOADING_HEADER);
     }
     return true;
 }
 
 SampleInfo sample_from_header(const uint8_t* header, uint32_t data_position) {
     SampleInfo sample = default_sample();
-    const uint16_t flags = le16(header + INST_FLAGS_AT);
-    sample.c2spd = le16(header + INST_RATE_AT);
+    const uint16_t flags = stored_le16(header + INST_FLAGS_AT);
+    sample.c2spd = stored_le16(header + INST_RATE_AT);
     sample.volume = header[INST_VOLUME_AT];
-    sample.length = le32(header + INST_LENGTH_AT);
-    sample.loop_start = le32(header + INST_LOOP_START_AT);
-    sample.loop_end = le32(header + INST_LOOP_END_AT);
+    sample.length = stored_le32(header + INST_LENGTH_AT);
+    sample.loop_start = stored_le32(header + INST_LOOP_START_AT);
+    sample.loop_end = stored_le32(header + INST_LOOP_END_AT);
     sample.flags = 0;
     if ((flags & 1) != 0) sample.flags |= SAMPLE_LOOP;
     if ((flags & 2) != 0) sample.flags |= SAMPLE_SIGNED;
@@ -172,7 +156,7 @@ SampleInfo sample_from_header(const uint8_t* header, uint32_t data_position) {
     instrument.sample_count = 1;
     if (!alloc_samples(instrument)) return false;
     uint8_t header[INST_HEADER_SIZE];
-    if (!reader.bytes(header, INST_HEADER_SIZE)) return fail(ERROR_LOADING_SAMPLEINFO);
+    if (!reader.bytes(header, INST_HEADER_SIZE)) return fail_with(ERROR_LOADING_SAMPLEINFO);
     instrument.name = trimmed_copy(header + INST_NAME_AT, SAMPLE_NAME_WIDTH);
     instrument.samples[0] = sample_from_header(header, reader.tell());
     return true;
@@ -193,7 +177,7 @@ uint8_t field_byte(ByteReader& reader) {
     uint32_t row = 0;
     while (row < ROWS) {
         uint8_t flags = 0;
-        if (!reader.bytes(&flags, 1)) return fail(ERROR_LOADING_PATTERN);
+        if (!reader.bytes(&flags, 1)) return fail_with(ERROR_LOADING_PATTERN);
         if (flags == 0) {
             ++row;
             continue;

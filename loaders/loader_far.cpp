@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "loaders/loader_support.h"
+
 namespace {
 
 constexpr uint8_t SIGNATURE[4] = {0x46, 0x41, 0x52, 0xFE};
@@ -50,26 +52,8 @@ struct FarState {
 
 FarState state;
 
-uint16_t le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t le32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-bool fail(ErrorText text) {
-    set_error(text);
-    return false;
-}
-
-Text copy_text(const char* text) {
-    return trimmed_copy(reinterpret_cast<const uint8_t*>(text),
-                        static_cast<uint32_t>(std::strlen(text)));
-}
-
 uint16_t pattern_length(uint32_t pattern) {
-    return le16(state.song_block.get() + PATTERN_LENGTHS_AT + 2 * pattern);
+    return stored_le16(state.song_block.get() + PATTERN_LENGTHS_AT + 2 * pattern);
 }
 
 // One more than the highest pattern with data; absent patterns below it count as well.
@@ -83,7 +67,7 @@ uint16_t count_patterns() {
 
 void take_header(Module& m) {
     const uint8_t* header = state.header.get();
-    m.format_name = copy_text("Farandole");
+    m.format_name = heap_copy("Farandole");
     m.song_name = trimmed_copy(header + SONG_NAME_AT, SONG_NAME_WIDTH);
     m.channel_count = CHANNELS;
     m.initial_speed = header[SPEED_AT];
@@ -91,16 +75,6 @@ void take_header(Module& m) {
     for (uint32_t c = 0; c < CHANNELS; ++c) {
         m.channel_panning[c] = static_cast<uint8_t>(header[PANNING_AT + c] * 16);
     }
-}
-
-// Order entries naming a pattern the file does not have are dropped, so that every used
-// position plays a real pattern; the slots they leave at the end of the list become 0.
-void drop_missing_positions(Module& m) {
-    uint8_t* used_end = m.positions + m.position_count;
-    uint8_t* kept_end = std::remove_if(
-        m.positions, used_end, [&m](uint8_t pattern) { return pattern >= m.pattern_count; });
-    std::fill(kept_end, used_end, uint8_t{0});
-    m.position_count = static_cast<uint16_t>(kept_end - m.positions);
 }
 
 void take_song_block(Module& m) {
@@ -117,7 +91,7 @@ void take_song_block(Module& m) {
 // ends, where a consistent file has them.
 void seek_pattern_data(uint16_t text_length) {
     const uint32_t read_so_far = HEADER_SIZE + text_length + SONG_BLOCK_SIZE;
-    const uint32_t data_start = le16(state.header.get() + HEADER_LENGTH_AT);
+    const uint32_t data_start = stored_le16(state.header.get() + HEADER_LENGTH_AT);
     if (data_start > read_so_far) (void)module_reader().skip(data_start - read_so_far);
 }
 
@@ -169,7 +143,7 @@ void put_cell(const uint8_t* cell) {
     uint32_t slot = 0;
     for (uint32_t p = 0; p < m.pattern_count; ++p) {
         uint8_t break_byte = 0;
-        if (!read_pattern(pattern_length(p), break_byte)) return fail(ERROR_LOADING_PATTERN);
+        if (!read_pattern(pattern_length(p), break_byte)) return fail_with(ERROR_LOADING_PATTERN);
         const uint16_t rows = rows_of(break_byte);
         m.pattern_rows[p] = rows;
         for (uint32_t c = 0; c < CHANNELS; ++c) {
@@ -196,9 +170,9 @@ uint16_t instrument_slots(const uint8_t* map) {
 
 SampleInfo sample_from_header(const uint8_t* header, uint32_t data_position) {
     SampleInfo sample = default_sample();
-    sample.length = le32(header + SAMPLE_LENGTH_AT);
-    sample.loop_start = le32(header + LOOP_START_AT);
-    sample.loop_end = le32(header + LOOP_END_AT);
+    sample.length = stored_le32(header + SAMPLE_LENGTH_AT);
+    sample.loop_start = stored_le32(header + LOOP_START_AT);
+    sample.loop_end = stored_le32(header + LOOP_END_AT);
     sample.volume = 64;
     sample.c2spd = 8363;
     sample.flags = SAMPLE_SIGNED;
@@ -219,16 +193,16 @@ SampleInfo sample_from_header(const uint8_t* header, uint32_t data_position) {
     instrument.sample_count = 1;
     if (!alloc_samples(instrument)) return false;
     uint8_t header[SAMPLE_HEADER_SIZE];
-    if (!reader.bytes(header, SAMPLE_HEADER_SIZE)) return fail(ERROR_LOADING_SAMPLEINFO);
+    if (!reader.bytes(header, SAMPLE_HEADER_SIZE)) return fail_with(ERROR_LOADING_SAMPLEINFO);
     instrument.name = trimmed_copy(header, SAMPLE_NAME_WIDTH);
     instrument.samples[0] = sample_from_header(header, reader.tell());
-    (void)reader.skip(le32(header + SAMPLE_LENGTH_AT));
+    (void)reader.skip(stored_le32(header + SAMPLE_LENGTH_AT));
     return true;
 }
 
 [[nodiscard]] bool read_samples(Module& m) {
     uint8_t map[SAMPLE_MAP_SIZE];
-    if (!module_reader().bytes(map, SAMPLE_MAP_SIZE)) return fail(ERROR_LOADING_HEADER);
+    if (!module_reader().bytes(map, SAMPLE_MAP_SIZE)) return fail_with(ERROR_LOADING_HEADER);
     m.instrument_count = instrument_slots(map);
     if (!alloc_instruments()) return false;
     for (uint32_t i = 0; i < m.instrument_count; ++i) {
@@ -258,12 +232,13 @@ bool far_load() {
     Module& m = working_module();
     ByteReader& reader = module_reader();
     if (!reader.seek(0) || !reader.bytes(state.header.get(), HEADER_SIZE)) {
-        return fail(ERROR_LOADING_HEADER);
+        return fail_with(ERROR_LOADING_HEADER);
     }
     take_header(m);
-    const uint16_t text_length = le16(state.header.get() + TEXT_LENGTH_AT);
+    const uint16_t text_length = stored_le16(state.header.get() + TEXT_LENGTH_AT);
     if (!read_comment(text_length)) return false;
-    if (!reader.bytes(state.song_block.get(), SONG_BLOCK_SIZE)) return fail(ERROR_LOADING_HEADER);
+    if (!reader.bytes(state.song_block.get(), SONG_BLOCK_SIZE))
+        return fail_with(ERROR_LOADING_HEADER);
     take_song_block(m);
     seek_pattern_data(text_length);
     if (!alloc_tracks() || !alloc_patterns()) return false;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "loaders/loader_support.h"
+
 namespace {
 
 constexpr uint32_t HEADER_SIZE = 52;
@@ -45,24 +47,6 @@ struct MedState {
 
 MedState state;
 
-uint16_t be16(const uint8_t* p) {
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-
-uint32_t be32(const uint8_t* p) {
-    return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-}
-
-bool fail(ErrorText text) {
-    set_error(text);
-    return false;
-}
-
-Text copy_text(const char* text) {
-    return trimmed_copy(reinterpret_cast<const uint8_t*>(text),
-                        static_cast<uint32_t>(std::strlen(text)));
-}
-
 // Seeks are not checked: an offset past the end leaves the file at its end, so the reads
 // that follow find nothing, as they would behind a real seek past the end.
 void seek_to(uint32_t offset) {
@@ -76,10 +60,10 @@ void seek_to(uint32_t offset) {
 }
 
 uint32_t header_field(uint32_t at) {
-    return be32(state.header.get() + at);
+    return stored_be32(state.header.get() + at);
 }
 uint16_t song_field(uint32_t at) {
-    return be16(state.song.get() + at);
+    return stored_be16(state.song.get() + at);
 }
 
 // The song block has loop entries for 63 samples, and no cell can name a later one.
@@ -108,7 +92,7 @@ uint8_t initial_tempo_of(uint16_t med_tempo) {
     uint8_t raw[SAMPLE_ENTRIES * 4];
     const uint32_t count = sample_count();
     if (!read_at(header_field(SAMPLE_TABLE_OFFSET_AT), raw, count * 4)) return false;
-    for (uint32_t i = 0; i < count; ++i) offsets[i] = be32(raw + 4 * i);
+    for (uint32_t i = 0; i < count; ++i) offsets[i] = stored_be32(raw + 4 * i);
     return true;
 }
 
@@ -117,23 +101,13 @@ uint8_t initial_tempo_of(uint16_t med_tempo) {
     state.block_offsets = checked_calloc(blocks, 4);
     if (state.block_offsets == nullptr) return false;
     if (!read_at(header_field(BLOCK_TABLE_OFFSET_AT), state.block_offsets.get(), blocks * 4u)) {
-        return fail(ERROR_LOADING_HEADER);
+        return fail_with(ERROR_LOADING_HEADER);
     }
     return true;
 }
 
 uint32_t block_offset(uint32_t block) {
-    return be32(state.block_offsets.get() + 4 * block);
-}
-
-// Order entries naming a block the file does not have are dropped, so that every used
-// position plays a real pattern; the slots they leave at the end of the list become 0.
-void drop_missing_positions(Module& m) {
-    uint8_t* used_end = m.positions + m.position_count;
-    uint8_t* kept_end = std::remove_if(
-        m.positions, used_end, [&m](uint8_t pattern) { return pattern >= m.pattern_count; });
-    std::fill(kept_end, used_end, uint8_t{0});
-    m.position_count = static_cast<uint16_t>(kept_end - m.positions);
+    return stored_be32(state.block_offsets.get() + 4 * block);
 }
 
 void take_song(Module& m) {
@@ -141,7 +115,7 @@ void take_song(Module& m) {
     std::memcpy(m.positions, state.song.get() + PLAY_SEQUENCE_AT, m.position_count);
     m.initial_speed = 6;
     m.initial_tempo = initial_tempo_of(song_field(TEMPO_AT));
-    m.format_name = copy_text("MED");
+    m.format_name = heap_copy("MED");
     m.channel_count = 0;
     m.pattern_count = song_field(BLOCK_COUNT_AT);
     m.instrument_count = static_cast<uint16_t>(sample_count());
@@ -150,10 +124,10 @@ void take_song(Module& m) {
 
 SampleInfo sample_from(const uint8_t* loop_entry, const uint8_t* header, uint32_t data_position) {
     SampleInfo sample = default_sample();
-    const uint32_t stored_length = be32(header);
-    const uint32_t loop_length = be16(loop_entry + 2);
+    const uint32_t stored_length = stored_be32(header);
+    const uint32_t loop_length = stored_be16(loop_entry + 2);
     sample.length = stored_length >= LENGTH_MEANS_EMPTY ? 0 : stored_length;
-    sample.loop_start = 2u * be16(loop_entry);  // the entry counts words
+    sample.loop_start = 2u * stored_be16(loop_entry);  // the entry counts words
     sample.loop_end = sample.loop_start + 2 * loop_length;
     sample.flags = SAMPLE_SIGNED;
     if (loop_length > 1) sample.flags |= SAMPLE_LOOP;
@@ -171,7 +145,7 @@ SampleInfo sample_from(const uint8_t* loop_entry, const uint8_t* header, uint32_
         if (!alloc_samples(instrument)) return false;
         uint8_t header[SAMPLE_HEADER_SIZE];
         if (!read_at(offsets[i], header, SAMPLE_HEADER_SIZE)) {
-            return fail(ERROR_LOADING_SAMPLEINFO);
+            return fail_with(ERROR_LOADING_SAMPLEINFO);
         }
         const uint8_t* loop_entry = state.song.get() + i * SAMPLE_ENTRY_SIZE;
         instrument.samples[0] = sample_from(loop_entry, header, module_reader().tell());
@@ -363,12 +337,12 @@ bool med_init() {
 
 bool med_load() {
     Module& m = working_module();
-    if (!read_at(0, state.header.get(), HEADER_SIZE)) return fail(ERROR_LOADING_HEADER);
+    if (!read_at(0, state.header.get(), HEADER_SIZE)) return fail_with(ERROR_LOADING_HEADER);
     if (!read_at(header_field(SONG_OFFSET_AT), state.song.get(), SONG_SIZE)) {
-        return fail(ERROR_LOADING_HEADER);
+        return fail_with(ERROR_LOADING_HEADER);
     }
     uint32_t sample_offsets[SAMPLE_ENTRIES] = {};
-    if (!read_sample_offsets(sample_offsets)) return fail(ERROR_LOADING_HEADER);
+    if (!read_sample_offsets(sample_offsets)) return fail_with(ERROR_LOADING_HEADER);
     if (!read_block_offsets()) return false;
     take_song(m);
     if (!read_samples(m, sample_offsets)) return false;

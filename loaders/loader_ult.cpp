@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "loaders/loader_support.h"
+
 namespace {
 
 constexpr char SIGNATURE[] = "MAS_UTrack_V00";
@@ -52,15 +54,6 @@ struct UltEvent {
 constexpr const char* FORMAT_TEXTS[] = {"Ultra Tracker V1.3", "Ultra Tracker V1.4",
                                         "Ultra Tracker V1.5", "Ultra Tracker V1.6"};
 
-uint32_t le32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-bool fail(ErrorText text) {
-    set_error(text);
-    return false;
-}
-
 UltHeader parse_header(const uint8_t* raw) {
     UltHeader header{static_cast<char>(raw[14]), {}, raw[47]};
     std::memcpy(header.title, raw + 15, TITLE_WIDTH);
@@ -69,13 +62,13 @@ UltHeader parse_header(const uint8_t* raw) {
 
 UltSampleRecord parse_sample_record(const uint8_t* raw) {
     return UltSampleRecord{raw,
-                           le32(raw + 44),
-                           le32(raw + 48),
-                           le32(raw + 52),
-                           le32(raw + 56),
+                           stored_le32(raw + 44),
+                           stored_le32(raw + 48),
+                           stored_le32(raw + 52),
+                           stored_le32(raw + 56),
                            raw[60],
                            raw[61],
-                           static_cast<uint16_t>(raw[62] | (raw[63] << 8))};
+                           stored_le16(raw + 62)};
 }
 
 // The format text of a supported version digit, or null.
@@ -86,11 +79,6 @@ const char* format_text(char version) {
 
 bool has_panning_table(char version) {
     return version >= '3';
-}
-
-Text copy_text(const char* text) {
-    return trimmed_copy(reinterpret_cast<const uint8_t*>(text),
-                        static_cast<uint32_t>(std::strlen(text)));
 }
 
 SampleInfo sample_from_record(const UltSampleRecord& record, char version) {
@@ -118,7 +106,7 @@ bool read_samples(char version) {
         instrument.sample_count = 1;
         if (!alloc_samples(instrument)) return false;
         uint8_t raw[SAMPLE_RECORD_SIZE];
-        if (!reader.bytes(raw, SAMPLE_RECORD_SIZE)) return fail(ERROR_LOADING_SAMPLEINFO);
+        if (!reader.bytes(raw, SAMPLE_RECORD_SIZE)) return fail_with(ERROR_LOADING_SAMPLEINFO);
         if (version == '4') (void)reader.skip(VERSION_4_RECORD_EXTRA);
         const UltSampleRecord record = parse_sample_record(raw);
         instrument.name = trimmed_copy(record.name, SAMPLE_NAME_WIDTH);
@@ -131,16 +119,6 @@ void read_orders(Module& m) {
     (void)module_reader().bytes(m.positions, ORDER_BYTES);
     const uint8_t* end = std::find(m.positions, m.positions + ORDER_BYTES, ORDER_END);
     m.position_count = static_cast<uint16_t>(end - m.positions);
-}
-
-// Order entries naming a pattern the file does not have are dropped, so that every used
-// position plays a real pattern; the slots they leave at the end of the list become 0.
-void drop_missing_positions(Module& m) {
-    uint8_t* used_end = m.positions + m.position_count;
-    uint8_t* kept_end = std::remove_if(
-        m.positions, used_end, [&m](uint8_t pattern) { return pattern >= m.pattern_count; });
-    std::fill(kept_end, used_end, uint8_t{0});
-    m.position_count = static_cast<uint16_t>(kept_end - m.positions);
 }
 
 // The file stores tracks channel by channel; the record looks them up pattern by pattern.
@@ -204,7 +182,7 @@ void put_row(const UltEvent& event) {
     while (row < PATTERN_ROWS) {
         UltEvent event{};
         const uint8_t repeats = ult_read_event(event);
-        if (repeats == 0) return fail(ERROR_LOADING_TRACK);
+        if (repeats == 0) return fail_with(ERROR_LOADING_TRACK);
         const uint32_t written = std::min<uint32_t>(repeats, PATTERN_ROWS - row);
         for (uint32_t i = 0; i < written; ++i) put_row(event);
         row += repeats;
@@ -225,14 +203,14 @@ void put_row(const UltEvent& event) {
     Module& m = working_module();
     ByteReader& reader = module_reader();
     uint8_t raw[HEADER_SIZE];
-    if (!reader.seek(0) || !reader.bytes(raw, HEADER_SIZE)) return fail(ERROR_LOADING_HEADER);
+    if (!reader.seek(0) || !reader.bytes(raw, HEADER_SIZE)) return fail_with(ERROR_LOADING_HEADER);
     header = parse_header(raw);
     const char* format = format_text(header.version);
     if (format == nullptr) {
         std::fputs("This version is not yet supported\n", stdout);
         return false;
     }
-    m.format_name = copy_text(format);
+    m.format_name = heap_copy(format);
     m.initial_speed = 6;
     m.initial_tempo = 125;
     return read_comment(static_cast<uint16_t>(header.comment_lines * COMMENT_LINE_WIDTH));
@@ -255,7 +233,7 @@ bool ult_load() {
     UltHeader header{};
     if (!read_header_and_comment(header)) return false;
     uint8_t sample_count = 0;
-    if (!reader.bytes(&sample_count, 1)) return fail(ERROR_LOADING_HEADER);
+    if (!reader.bytes(&sample_count, 1)) return fail_with(ERROR_LOADING_HEADER);
     m.song_name = trimmed_copy(header.title, TITLE_WIDTH);
     m.instrument_count = sample_count;
     if (!alloc_instruments() || !read_samples(header.version)) return false;
@@ -264,7 +242,7 @@ bool ult_load() {
     m.channel_count = static_cast<uint8_t>(reader.u8() + 1);
     m.pattern_count = static_cast<uint16_t>(reader.u8() + 1);
     // The channel table holds 32 channels, as many as the tracker has.
-    if (m.channel_count > MAX_CHANNELS) return fail(ERROR_LOADING_HEADER);
+    if (m.channel_count > MAX_CHANNELS) return fail_with(ERROR_LOADING_HEADER);
     m.track_count = static_cast<uint16_t>(m.channel_count * m.pattern_count);
     if (!alloc_tracks() || !alloc_patterns()) return false;
     number_tracks_channel_major(m);
