@@ -82,12 +82,12 @@ bool wrap_or_end(Voice& voice, uint32_t end) {
     return false;
 }
 
-// Frames until the step reaches `last` * 65536, i.e. the largest count whose last frame
-// still reads below offset `last` (at least 1 while the first step lies below it); the
-// numerator last * 65536 - 1 - step fits 32 bits for `last` up to 65536.
+// The number of frames whose step still reads below offset `last`, counted from `step`
+// (which lies below it): the largest such step is last * 65536 - 1, which fits 32 bits for
+// `last` up to 65536.
 uint32_t frames_before(uint32_t last, uint32_t step, uint32_t increment) {
-    uint32_t last_step = ((last - 1) << 16) + (0xFFFFu - step);
-    return last_step / increment + 1;
+    uint32_t largest_step = ((last - 1) << 16) + 0xFFFFu;
+    return (largest_step - step) / increment + 1;
 }
 
 template <typename Format>
