@@ -37,6 +37,15 @@ TEST(RoundTripTest, CorpusModules) {
     expect_round_trips(files);
 }
 
+// XM and S3M files bring what MODs lack: envelopes, note maps, 16-bit and delta samples.
+TEST(RoundTripTest, CorpusModulesOfOtherFormats) {
+    std::vector<std::filesystem::path> files = corpus_files("s3m");
+    const auto xm = corpus_files("xm");
+    files.insert(files.end(), xm.begin(), xm.end());
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    expect_round_trips(files);
+}
+
 TEST(RoundTripTest, GeneratedModules) {
     const TempDir generated;
     const ProgramRun made = run_program(built_program("tools", "make_demo_modules"),
