@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/dma.h"
 #include "drivers/sb.h"
 #include "modlib/error_texts.h"
 #include "modlib/sample_info.h"
@@ -84,14 +85,15 @@ std::vector<uint8_t> mixer_reference(SbMachine& pc, int16_t first, int16_t secon
 }
 
 struct Generation {
+    const char* name;
     emu::CardKind kind;
-    uint16_t mode;
+    uint16_t mode;  // what the driver makes of stereo 16-bit at 44100 Hz
     uint16_t rate;
+    int64_t ms;
 };
 
 std::string generation_name(const ::testing::TestParamInfo<Generation>& generation) {
-    static const char* const names[] = {"sb1", "sb2", "sb201", "sbpro", "sb16"};
-    return names[static_cast<int>(generation.param.kind)];
+    return generation.param.name;
 }
 
 // How far the card had played when the first update ran; the stream starts one lap later.
@@ -140,11 +142,13 @@ TEST_P(SbPlayback, SinkHoldsExactlyTheMixersOutput) {
         driver_play_start();
         start_voices(first, second);
         timer_enable(slot);
-        pc.run_ms(2000);
+        pc.run_ms(generation.ms);
         timer_disable(slot);
+        // What the card played up to now; stopping turns the speaker off before the reset.
+        static_cast<void>(dma_remaining(sb_state().dma_channel));
+        played = pc.capture().bytes;
         driver_play_stop();
 
-        played = pc.capture().bytes;
         size_t frame_bytes = mixer_frame_bytes(mode_flags);
         size_t lead = (bytes_at_first_update / RING_BYTES + 1) * RING_BYTES;
         ASSERT_GT(played.size(), lead + size_t{mixing_rate} * frame_bytes);
@@ -168,13 +172,17 @@ TEST_P(SbPlayback, SinkHoldsExactlyTheMixersOutput) {
     EXPECT_TRUE(std::equal(played.begin(), played.end(), wav.data.begin()));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryGeneration, SbPlayback,
-                         ::testing::Values(Generation{emu::CardKind::sb1, 0, 21739},
-                                           Generation{emu::CardKind::sb2, 0, 21739},
-                                           Generation{emu::CardKind::sb201, 0, 43478},
-                                           Generation{emu::CardKind::sbpro, MODE_STEREO, 21739},
-                                           Generation{emu::CardKind::sb16, MODE_STEREO | MODE_16BIT,
-                                                      44100}),
+const Generation GENERATIONS[] = {
+    {"sb1", emu::CardKind::sb1, 0, 21739, 2000},
+    {"sb2", emu::CardKind::sb2, 0, 21739, 2000},
+    {"sb201", emu::CardKind::sb201, 0, 43478, 2000},
+    {"sbpro", emu::CardKind::sbpro, MODE_STEREO, 21739, 2000},
+    {"sb16", emu::CardKind::sb16, MODE_STEREO | MODE_16BIT, 44100, 2000},
+    // Long enough for the 1.x's single-cycle block to end and be restarted by the handler.
+    {"sb1_past_a_block", emu::CardKind::sb1, 0, 21739, 3500},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryGeneration, SbPlayback, ::testing::ValuesIn(GENERATIONS),
                          generation_name);
 
 }  // namespace
