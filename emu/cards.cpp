@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "emu/gf1_card.h"
 #include "emu/sound_blaster.h"
 
 namespace emu {
@@ -110,6 +111,10 @@ std::optional<CardSpec> parse_card_resources(CardKind kind, const std::string& t
 std::unique_ptr<Card> make_card(const CardSpec& spec, Board& board) {
     if (is_sound_blaster(spec.kind)) {
         auto card = std::make_unique<SoundBlaster>(spec, board);
+        if (card->ok()) return card;
+    }
+    if (spec.kind == CardKind::gus) {
+        auto card = std::make_unique<Gf1Card>(spec, board, spec.memory_kib);
         if (card->ok()) return card;
     }
     return nullptr;

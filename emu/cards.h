@@ -23,6 +23,7 @@ struct CardSpec {
     uint8_t dma;       // the Sound Blaster's 8-bit channel; the Ultrasound's playback channel
     uint8_t high_dma;  // the SB16's 16-bit channel; the Ultrasound's recording channel
     uint8_t midi_irq;  // the Ultrasound's MIDI interrupt
+    uint16_t memory_kib = 1024;  // the Ultrasound's card memory: 256, 512, 768 or 1024
 };
 
 [[nodiscard]] bool is_sound_blaster(CardKind kind);

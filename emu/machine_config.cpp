@@ -67,6 +67,16 @@ std::optional<CardKind> card_kind(std::string_view name) {
     return std::nullopt;
 }
 
+// The Ultrasound's card memory in KiB, in whole 256 KiB banks.
+bool read_gus_memory(Reader& reader, CardSpec& card) {
+    static const char* const NAME = "TUNEKIT_GUS_MEMORY";
+    uint32_t kib = card.memory_kib;
+    if (!reader.number(NAME, 256, 1024, kib)) return false;
+    if (kib % 256 != 0) return reader.fail(NAME, std::to_string(kib), "256, 512, 768 or 1024");
+    card.memory_kib = static_cast<uint16_t>(kib);
+    return true;
+}
+
 bool read_cards(Reader& reader, MachineConfig& config) {
     static const char* const NAME = "TUNEKIT_CARDS";
     static const char* const EXPECTED =
@@ -90,6 +100,7 @@ bool read_cards(Reader& reader, MachineConfig& config) {
             return reader.fail(resources_name, resources,
                                is_sound_blaster(*kind) ? "BLASTER notation (A220 I5 D1 H5)"
                                                        : "ULTRASND notation (240,3,3,11,11)");
+        if (*kind == CardKind::gus && !read_gus_memory(reader, *card)) return false;
         config.cards.push_back(*card);
         at = comma + 1;
     }
