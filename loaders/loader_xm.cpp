@@ -365,7 +365,7 @@ bool load_pattern(ByteReader& in, uint16_t p, uint8_t file_channels, uint64_t& p
     const uint64_t cells_start = position + h.length;
     const uint64_t cells_end = cells_start + h.packed_size;
     if (!in.ok() || cells_end > in.size()) return fail(ERROR_LOADING_PATTERN);
-    if (h.rows > MAX_ROWS) return fail(ERROR_LOADING_HEADER);
+    if (h.rows > MAX_ROWS) return fail(ERROR_LOADING_HEADER);  // more than a track can hold
     if (p < m.pattern_count) m.pattern_rows[p] = h.rows;
     const uint32_t channels = m.channel_count;
     std::unique_ptr<XmCell[]> cells = allocate_cells(uint32_t{h.rows} * channels);
@@ -491,6 +491,8 @@ bool load_instrument(ByteReader& in, Instrument& instrument, uint64_t& position)
     const uint32_t sample_header_size = head.u32();
     if (!in.ok()) return fail(ERROR_LOADING_SAMPLEINFO);
     instrument.name = trimmed_copy(name, sizeof name);
+    // The record counts samples in 8 bits, and a count above 255 means the headers were
+    // misread (no tracker writes more than a few dozen): refused rather than cut.
     if (samples > MAX_SAMPLES) return fail(ERROR_LOADING_HEADER);
     instrument.sample_count = static_cast<uint8_t>(samples);
     if (!alloc_samples(instrument)) return false;
