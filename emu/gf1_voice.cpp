@@ -40,8 +40,9 @@ void Gf1Voice::move_position() {
     }
 }
 
-// At the end (or at the start when going backwards): raise the wave IRQ if enabled, then
-// loop, carry on past it (rollover), or stop there.
+// At the end (or at the start when going backwards), reached once the position is at or past
+// it: raise the wave IRQ if enabled, then loop, carry on past it (rollover), or stop there.
+// A voice that stops is held at the boundary, where the driver keeps silence.
 void Gf1Voice::wave_boundary(int64_t overshoot, bool forward) {
     if (control & GF1_IRQ_ENABLE) wave_irq = true;
     int64_t low = std::min(start, end);
