@@ -7,6 +7,8 @@
 #include <charconv>
 #include <ctime>
 
+#include "emu/terminal.h"
+
 namespace emu {
 
 std::optional<std::deque<ScriptedKey>> parse_key_script(const std::string& text) {
@@ -50,7 +52,7 @@ int KeyStream::read() {
     ssize_t got;
     do {
         got = ::read(fd_, &byte, 1);
-    } while (got < 0 && errno == EINTR);
+    } while (got < 0 && errno == EINTR && !quit_requested());
     if (got <= 0) {
         ended_ = true;
         return END_KEY;

@@ -47,6 +47,7 @@ Machine::Machine(MachineConfig config)
         routines_.add(EmsDriver::entry(), [this](Registers& registers) { ems_->call(registers); });
         memory_.set_vector(0x67, EmsDriver::entry());
     }
+    if (config_.catch_quit_signals) catch_quit_signals();
     open_sink();
     scheduler_.add(audio_);
     for (const CardSpec& spec : config_.cards) {
@@ -287,6 +288,7 @@ const char* Machine::env_get(const char* name) {
 
 int Machine::key_read() {
     enter();
+    if (quit_requested()) return KeyStream::END_KEY;
     if (config_.key_script) return next_scripted_key();
     if (config_.key_fd < 0) return KeyStream::END_KEY;
     if (config_.raw_terminal && !terminal_)
@@ -300,7 +302,7 @@ int Machine::next_scripted_key() {
     ScriptedKey key = script.front();
     script.pop_front();
     run_until(key.at);
-    return key.key;
+    return quit_requested() ? KeyStream::END_KEY : key.key;
 }
 
 int Machine::next_streamed_key() {
@@ -313,6 +315,7 @@ int Machine::next_streamed_key() {
             wait_ns = std::clamp<int64_t>(to_ns(next - clock_.wall()), 0, KEY_POLL_LIMIT_NS);
         key_stream_.wait(wait_ns);
         enter();
+        if (quit_requested()) return KeyStream::END_KEY;
     }
 }
 

@@ -179,6 +179,7 @@ std::optional<MachineConfig> config_from_environment(
     MachineConfig config;
     config.environment = environment;
     config.catch_break_signal = true;
+    config.catch_quit_signals = true;
     Reader reader(environment, error);
     if (!read_cards(reader, config) || !read_time(reader, config) || !read_ems(reader, config) ||
         !read_audio(reader, config) || !read_keys(reader, config))

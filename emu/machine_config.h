@@ -35,6 +35,7 @@ struct MachineConfig {
     int key_fd = -1;                  // -1: no key input, every read gives 'q'
     bool raw_terminal = false;        // put key_fd into key-at-a-time mode at the first key read
     bool catch_break_signal = false;  // Ctrl-C (SIGINT) is the program's Ctrl-Break
+    bool catch_quit_signals = false;  // SIGTERM and SIGHUP read as the quit key
     bool print_faults = false;        // on stderr at shutdown
     std::function<void(std::string_view)> console;  // null: stdout
 };

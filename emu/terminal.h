@@ -26,4 +26,10 @@ void catch_break_signal(bool catching);
 // Returns and clears the flag.
 [[nodiscard]] bool take_break_signal();
 
+// SIGTERM and SIGHUP: the first one only sets a flag, and from then on the machine's key
+// reads give the quit key, so a program ends its own way (playback stopped, files complete,
+// terminal restored at exit). A second one ends the process at once, the terminal restored.
+void catch_quit_signals();
+[[nodiscard]] bool quit_requested();
+
 }  // namespace emu
