@@ -274,9 +274,10 @@ void read_block_cells(BlockFormat format, const BlockShape& shape, uint32_t chan
     ByteReader& reader = module_reader();
     const uint32_t size = cell_size(format);
     const uint32_t kept = std::min(shape.tracks, channels);
+    const uint32_t passed_over = (shape.tracks - kept) * size;
     for (uint32_t r = 0; r <= shape.line; ++r) {
         (void)reader.bytes(state.block_buffer.get() + r * channels * size, kept * size);
-        (void)reader.skip((shape.tracks - kept) * size);
+        if (passed_over != 0) (void)reader.skip(passed_over);
     }
 }
 
