@@ -58,4 +58,18 @@ TEST(RoundTripTest, GeneratedModules) {
     expect_round_trips(files);
 }
 
+// No real files of these formats are at hand: one generated module of each (MED twice, in
+// both block formats).
+TEST(RoundTripTest, GeneratedUltFarDsmMedModules) {
+    const TempDir generated;
+    const ProgramRun made = run_program(built_program("tools", "make_demo_ult_far_dsm_med"),
+                                        {generated.path().string()}, generated.path());
+    ASSERT_EQ(made.status, 0) << made.err;
+    std::vector<std::filesystem::path> files;
+    for (const std::string& name : folder_names(generated.path()))
+        files.push_back(generated.path() / name);
+    ASSERT_EQ(files.size(), 5u);
+    expect_round_trips(files);
+}
+
 }  // namespace
