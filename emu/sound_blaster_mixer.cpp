@@ -29,7 +29,7 @@ uint8_t irq_select_bits(uint8_t irq) {
 }
 
 uint8_t dma_select_bit(uint8_t channel) {
-    return channel < 8 && channel != 2 && channel != 4 ? static_cast<uint8_t>(1u << channel) : 0;
+    return static_cast<uint8_t>(channel < 8 && channel != 2 && channel != 4 ? 1u << channel : 0u);
 }
 
 }  // namespace
