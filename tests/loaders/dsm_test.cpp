@@ -3,11 +3,9 @@
 #include <string>
 
 #include "helpers/dsm_writer.h"
-#include "helpers/recording_store.h"
-#include "helpers/test_files.h"
 #include "helpers/track_rows.h"
+#include "loader_fixture.h"
 #include "loaders/loader_dsm.h"
-#include "modlib/module_check.h"
 
 namespace {
 
@@ -47,24 +45,12 @@ std::vector<DsmBlockSpec> small_song() {
     return {song_block(song(1, 1)), inst_block(instrument("bass", {1, 2, 3})), patt_block({})};
 }
 
-class DsmTest : public ::testing::Test {
+class DsmTest : public LoaderTest {
   protected:
-    void SetUp() override {
-        unregister_all_loaders();
-        register_loader(loader_dsm);
-    }
-    void TearDown() override { unregister_all_loaders(); }
+    DsmTest() : LoaderTest(loader_dsm) {}
 
     ModulePtr load(const std::vector<DsmBlockSpec>& blocks) {
         return load_bytes(write_dsm(blocks));
-    }
-    ModulePtr load_bytes(const std::vector<uint8_t>& bytes) {
-        file_ = open_bytes(bytes);
-        ModulePtr module = load_module_from_file(file_.get());
-        if (module != nullptr) {
-            EXPECT_EQ(module_violation(*module), "");
-        }
-        return module;
     }
     // Row 0 of channel 0 when that row holds one entry.
     TrackRow first_row_of(const DsmEntrySpec& entry) {
@@ -74,9 +60,6 @@ class DsmTest : public ::testing::Test {
         if (m == nullptr) return {0xEE};
         return track_rows(m->tracks[0]).at(0);
     }
-
-    RecordingStore store_;
-    FilePtr file_;
 };
 
 TEST_F(DsmTest, TestWantsRiffAndTheDsmfForm) {
@@ -91,10 +74,7 @@ TEST_F(DsmTest, TestWantsRiffAndTheDsmfForm) {
         {"RIFF\0\0\0\0DSM"s, false},
     };
     for (const auto& [text, accepted] : cases) {
-        file_ = open_bytes(std::vector<uint8_t>(text.begin(), text.end()));
-        module_file = file_.get();
-        module_reader() = ByteReader(module_file);
-        EXPECT_EQ(loader_dsm.test(), accepted) << text.size();
+        EXPECT_EQ(accepts(std::vector<uint8_t>(text.begin(), text.end())), accepted) << text.size();
     }
 }
 

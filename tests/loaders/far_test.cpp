@@ -3,11 +3,9 @@
 #include <string>
 
 #include "helpers/far_writer.h"
-#include "helpers/recording_store.h"
-#include "helpers/test_files.h"
 #include "helpers/track_rows.h"
+#include "loader_fixture.h"
 #include "loaders/loader_far.h"
-#include "modlib/module_check.h"
 
 namespace {
 
@@ -42,23 +40,11 @@ FarSpec small_song() {
     return spec;
 }
 
-class FarTest : public ::testing::Test {
+class FarTest : public LoaderTest {
   protected:
-    void SetUp() override {
-        unregister_all_loaders();
-        register_loader(loader_far);
-    }
-    void TearDown() override { unregister_all_loaders(); }
+    FarTest() : LoaderTest(loader_far) {}
 
     ModulePtr load(const FarSpec& spec) { return load_bytes(write_far(spec)); }
-    ModulePtr load_bytes(const std::vector<uint8_t>& bytes) {
-        file_ = open_bytes(bytes);
-        ModulePtr module = load_module_from_file(file_.get());
-        if (module != nullptr) {
-            EXPECT_EQ(module_violation(*module), "");
-        }
-        return module;
-    }
     // Row 0 of channel 0 for one cell.
     TrackRow first_row_of(const FarCellSpec& cell) {
         FarSpec spec = small_song();
@@ -67,9 +53,6 @@ class FarTest : public ::testing::Test {
         if (m == nullptr) return {0xEE};
         return track_rows(m->tracks[0]).at(0);
     }
-
-    RecordingStore store_;
-    FilePtr file_;
 };
 
 TEST_F(FarTest, TestWantsTheFourSignatureBytes) {
@@ -79,10 +62,7 @@ TEST_F(FarTest, TestWantsTheFourSignatureBytes) {
         {{'F', 'A', 'R'}, false},
     };
     for (const auto& [bytes, accepted] : cases) {
-        file_ = open_bytes(bytes);
-        module_file = file_.get();
-        module_reader() = ByteReader(module_file);
-        EXPECT_EQ(loader_far.test(), accepted) << bytes.size();
+        EXPECT_EQ(accepts(bytes), accepted) << bytes.size();
     }
 }
 

@@ -3,11 +3,9 @@
 #include <string>
 
 #include "helpers/med_writer.h"
-#include "helpers/recording_store.h"
-#include "helpers/test_files.h"
 #include "helpers/track_rows.h"
+#include "loader_fixture.h"
 #include "loaders/loader_med.h"
-#include "modlib/module_check.h"
 
 namespace {
 
@@ -44,23 +42,11 @@ MedSpec small_song(bool mmd1 = false) {
     return spec;
 }
 
-class MedTest : public ::testing::Test {
+class MedTest : public LoaderTest {
   protected:
-    void SetUp() override {
-        unregister_all_loaders();
-        register_loader(loader_med);
-    }
-    void TearDown() override { unregister_all_loaders(); }
+    MedTest() : LoaderTest(loader_med) {}
 
     ModulePtr load(const MedSpec& spec) { return load_bytes(write_med(spec)); }
-    ModulePtr load_bytes(const std::vector<uint8_t>& bytes) {
-        file_ = open_bytes(bytes);
-        ModulePtr module = load_module_from_file(file_.get());
-        if (module != nullptr) {
-            EXPECT_EQ(module_violation(*module), "");
-        }
-        return module;
-    }
     // Row 0 of track 0 for one cell.
     TrackRow first_row_of(bool mmd1, const std::vector<uint8_t>& cell) {
         MedSpec spec = small_song(mmd1);
@@ -69,9 +55,6 @@ class MedTest : public ::testing::Test {
         if (m == nullptr) return {0xEE};
         return track_rows(m->tracks[0]).at(0);
     }
-
-    RecordingStore store_;
-    FilePtr file_;
 };
 
 TEST_F(MedTest, TestAcceptsBothBlockFormats) {
@@ -79,10 +62,7 @@ TEST_F(MedTest, TestAcceptsBothBlockFormats) {
         {"MMD0", true}, {"MMD1xyz", true}, {"MMD2", false}, {"MMD", false}, {"mmd0", false},
     };
     for (const auto& [text, accepted] : cases) {
-        file_ = open_bytes(std::vector<uint8_t>(text.begin(), text.end()));
-        module_file = file_.get();
-        module_reader() = ByteReader(module_file);
-        EXPECT_EQ(loader_med.test(), accepted) << text;
+        EXPECT_EQ(accepts(std::vector<uint8_t>(text.begin(), text.end())), accepted) << text;
     }
 }
 

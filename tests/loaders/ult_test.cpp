@@ -2,12 +2,10 @@
 
 #include <string>
 
-#include "helpers/recording_store.h"
-#include "helpers/test_files.h"
 #include "helpers/track_rows.h"
 #include "helpers/ult_writer.h"
+#include "loader_fixture.h"
 #include "loaders/loader_ult.h"
-#include "modlib/module_check.h"
 
 namespace {
 
@@ -35,23 +33,11 @@ std::vector<uint8_t> track_with_first_row(const UltEventSpec& event) {
     return track;
 }
 
-class UltTest : public ::testing::Test {
+class UltTest : public LoaderTest {
   protected:
-    void SetUp() override {
-        unregister_all_loaders();
-        register_loader(loader_ult);
-    }
-    void TearDown() override { unregister_all_loaders(); }
+    UltTest() : LoaderTest(loader_ult) {}
 
     ModulePtr load(const UltSpec& spec) { return load_bytes(write_ult(spec)); }
-    ModulePtr load_bytes(const std::vector<uint8_t>& bytes) {
-        file_ = open_bytes(bytes);
-        ModulePtr module = load_module_from_file(file_.get());
-        if (module != nullptr) {
-            EXPECT_EQ(module_violation(*module), "");
-        }
-        return module;
-    }
     // The operations of row 0 of the only track, for one event.
     TrackRow first_row_of(const UltEventSpec& event) {
         UltSpec spec = small_song();
@@ -60,9 +46,6 @@ class UltTest : public ::testing::Test {
         if (m == nullptr) return {0xEE};
         return track_rows(m->tracks[0]).at(0);
     }
-
-    RecordingStore store_;
-    FilePtr file_;
 };
 
 TEST_F(UltTest, TestLooksAtTheSignatureOnly) {
@@ -72,10 +55,7 @@ TEST_F(UltTest, TestLooksAtTheSignatureOnly) {
         {"mas_UTrack_V004", false},
     };
     for (const auto& [text, accepted] : cases) {
-        file_ = open_bytes(std::vector<uint8_t>(text.begin(), text.end()));
-        module_file = file_.get();
-        module_reader() = ByteReader(module_file);
-        EXPECT_EQ(loader_ult.test(), accepted) << text;
+        EXPECT_EQ(accepts(std::vector<uint8_t>(text.begin(), text.end())), accepted) << text;
     }
 }
 
