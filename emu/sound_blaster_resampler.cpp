@@ -8,8 +8,8 @@ namespace emu {
 
 namespace {
 
-constexpr int HALF_WIDTH = 8;  // taps on each side when the rate goes up
-constexpr int MAX_HALF_WIDTH = 64;
+constexpr int HALF_WIDTH = 32;  // taps on each side when the rate goes up
+constexpr int MAX_HALF_WIDTH = 128;
 constexpr double CUTOFF = 0.92;  // of the lower Nyquist frequency
 
 double sinc(double x) {

@@ -1,8 +1,9 @@
 // The Sound Blaster as the live audio device hears it: the DAC's frames, at whatever rate
 // the card plays, turned into frames at the device's rate by a band-limited interpolator
-// (a Blackman-windowed sinc, 16 taps wide when raising the rate and wider in proportion when
+// (a Blackman-windowed sinc, 64 taps wide when raising the rate and wider in proportion when
 // lowering it, cut off just below the lower of the two Nyquist frequencies, 1024 phases). It
-// runs a fixed 3 ms behind the card, so the taps after each output frame have been played.
+// runs a fixed 10 ms behind the card, so the taps after each output frame have been played
+// at every rate from 3.2 kHz up; below that the last taps repeat the newest frame.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +19,7 @@ namespace emu {
 
 class SbResampler : public SbStreamListener {
   public:
-    static constexpr VirtualTime DELAY = from_us(3000);
+    static constexpr VirtualTime DELAY = from_ms(10);
 
     explicit SbResampler(uint32_t output_rate) : output_rate_(output_rate) {}
 

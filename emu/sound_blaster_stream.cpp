@@ -79,17 +79,17 @@ VirtualTime SbStream::next_event() const {
 void SbStream::render_until(VirtualTime t) {
     if (!running_) return;
     int64_t due = frames_due(t);
-    while (running_ && frames_done_ < due) {
-        auto chunk = static_cast<int64_t>(CHUNK_FRAMES);
-        int64_t left = std::min(due - frames_done_, chunk);
+    while (running_) {
+        if (!active_ && frames_done_ >= idle_until_) {
+            stop();
+            break;
+        }
+        if (frames_done_ >= due) break;
+        int64_t left = std::min(due - frames_done_, static_cast<int64_t>(CHUNK_FRAMES));
         if (fetching()) {
             play_frames(std::min(left, frames_to_block_end()));
             if (samples_left_ <= 0) end_block();
         } else if (!active_) {
-            if (frames_done_ >= idle_until_) {
-                stop();
-                break;
-            }
             hold_frames(std::min(left, idle_until_ - frames_done_));
         } else {
             hold_frames(left);
