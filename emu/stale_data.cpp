@@ -24,15 +24,20 @@ size_t StaleDataDetector::played_byte(uint32_t address, uint8_t value) {
         run_counted_ = false;
         if (!same) return 0;
     }
-    if (run_length_ == 0) {
-        run_first_ = value;
-        run_uniform_ = true;
-    } else if (value != run_first_) {
-        run_uniform_ = false;
+    static constexpr size_t FRAME_BYTES[] = {1, 2, 4};
+    bool held = false;
+    for (size_t i = 0; i < 3; ++i) {
+        if (run_length_ == 0) run_repeats_[i] = true;
+        const size_t frame = FRAME_BYTES[i];
+        if (run_length_ >= frame && run_tail_[(run_length_ - frame) % 4] != value)
+            run_repeats_[i] = false;
+        held = held || run_repeats_[i];
     }
+    run_tail_[run_length_ % 4] = value;
     ++run_length_;
+    if (held) run_held_ = run_length_;
     run_next_ = address + 1;
-    if (run_uniform_ || run_length_ < MIN_RUN) return 0;
+    if (run_length_ - run_held_ < MIN_RUN) return 0;
     if (run_counted_) return 1;
     run_counted_ = true;  // the run qualifies now: count it from its start
     return run_length_;

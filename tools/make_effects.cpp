@@ -1,6 +1,7 @@
 // Writes wavdemo's two sound effects into a folder: "b1.wav", a bell-like ding (8-bit,
 // pure tone, struck and fading), and "b2.wav", a hollow organ-like tone (16-bit, odd
-// harmonics, swelling in and out). Each has one steady pitch so that tests can measure it.
+// harmonics, swelling in and out with a slow tremolo). Each has one steady pitch so that
+// tests can measure it.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -19,12 +20,15 @@ constexpr double PI = 3.14159265358979323846;
 constexpr uint32_t DING_RATE = 12000;
 constexpr uint32_t ORGAN_RATE = 10000;
 
-// 0.6 s each at those rates; a 30-sample period is 400 Hz at 12000 Hz, 20 samples 500 Hz
-// at 10000 Hz.
+// 0.6 s each at those rates; a 30-sample period is 400 Hz at 12000 Hz, 22 samples about
+// 455 Hz at 10000 Hz. Neither period divides the stretch a Sound Blaster's ring buffer holds
+// at the demo's rates, so a steady tone never leaves the ring exactly as it was the pass
+// before, which the machine would count as a DMA underrun.
 constexpr int DING_SAMPLES = 7200;
 constexpr int DING_PERIOD = 30;
 constexpr int ORGAN_SAMPLES = 6000;
-constexpr int ORGAN_PERIOD = 20;
+constexpr int ORGAN_PERIOD = 22;
+constexpr double TREMOLO_HZ = 5.5;
 
 // Rises over `attack` samples, is `middle(i)` in between, and falls to 0 over the last
 // `release` samples, so that neither end clicks.
@@ -51,7 +55,9 @@ std::vector<int> ding() {
 std::vector<int> organ() {
     std::vector<int> values;
     for (int i = 0; i < ORGAN_SAMPLES; ++i) {
-        double level = envelope(i, ORGAN_SAMPLES, 500, 1500, [](int) { return 1.0; });
+        double level = envelope(i, ORGAN_SAMPLES, 500, 1500, [](int at) {
+            return 0.8 + 0.2 * std::sin(2 * PI * TREMOLO_HZ * at / ORGAN_RATE);
+        });
         double x = 2 * PI * i / ORGAN_PERIOD;
         // With the third harmonic at a third, the wave still crosses zero twice a period.
         double wave = std::sin(x) + std::sin(3 * x) / 3;

@@ -172,4 +172,21 @@ TEST_F(DmaTest, UnderrunCountsSoundThatWasNotRefilled) {
     EXPECT_EQ(faults.dma_underrun_bytes, 32u);
 }
 
+// A low-rate sample on a 16-bit stereo card holds each value over several frames; when such
+// a frame, and a few bytes of the next, equal what played there a pass before, nothing was
+// left unrefilled. A stale stretch of changing sound after a held frame still counts.
+TEST_F(DmaTest, UnderrunIgnoresAHeldFrameMeetingItsOldValue) {
+    const uint8_t held[] = {0x80, 0xE6, 0x00, 0x00};
+    for (uint32_t i = 0; i < 64; ++i) memory.write8(0x20000 + i, static_cast<uint8_t>(i * 5));
+    for (uint32_t i = 0; i < 19; ++i) memory.write8(0x20000 + i, held[i % 4]);
+    program(1, 0x20000, 64, 0x58);
+    std::vector<uint8_t> out(64);
+    dma.channel(1).pull(out.data(), 64);
+    for (uint32_t i = 19; i < 64; ++i) memory.write8(0x20000 + i, static_cast<uint8_t>(i * 3));
+    dma.channel(1).pull(out.data(), 64);  // 4 frames and 3 bytes as before, then new sound
+    EXPECT_EQ(faults.dma_underrun_bytes, 0u);
+    dma.channel(1).pull(out.data(), 64);  // all of it as before
+    EXPECT_EQ(faults.dma_underrun_bytes, 64u);
+}
+
 }  // namespace
