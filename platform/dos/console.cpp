@@ -1,0 +1,57 @@
+// Console output: formatted into a small buffer and written to standard output with
+// int 21h function 40h, line feeds becoming CR LF as DOS text expects.
+#include "platform/dos/format.h"
+#include "platform/dos/real_mode.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint16_t STANDARD_OUTPUT = 1;
+
+class ConsoleSink final : public TextSink {
+  public:
+    ConsoleSink() = default;
+    ConsoleSink(const ConsoleSink&) = delete;
+    ConsoleSink& operator=(const ConsoleSink&) = delete;
+    ~ConsoleSink() { flush(); }
+
+    void put(const char* text, size_t length) override {
+        for (size_t i = 0; i < length; ++i) {
+            if (text[i] == '\n') add('\r');
+            add(text[i]);
+        }
+    }
+
+  private:
+    void add(char c) {
+        if (used_ == sizeof buffer_) flush();
+        buffer_[used_++] = c;
+    }
+
+    void flush() {
+        if (used_ == 0) return;
+        RealRegisters r = near_registers(0x4000);
+        r.bx = STANDARD_OUTPUT;
+        r.cx = used_;
+        r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(buffer_));
+        real_int21(&r);
+        used_ = 0;
+    }
+
+    char buffer_[128];
+    uint16_t used_ = 0;
+};
+
+}  // namespace
+
+void console_print(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    console_vprint(format, arguments);
+    va_end(arguments);
+}
+
+void console_vprint(const char* format, va_list arguments) {
+    ConsoleSink sink;
+    format_text(sink, format, arguments);
+}
