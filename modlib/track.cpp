@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint16_t GROWTH_STEP = 128;
 constexpr uint16_t HEADROOM = 16;  // free bytes kept after every append
+constexpr uint32_t MAX_CAPACITY = 65535;
 constexpr uint8_t LENGTH_MASK = 31;
 constexpr int REPEAT_SHIFT = 5;
 constexpr int MAX_REPEATS = 7;
@@ -20,6 +21,7 @@ struct TrackWriter {
     uint16_t write_position = 0;
     uint16_t row_start = 0;
     uint16_t previous_row_start = 0;
+    bool dropped = false;  // a byte of this track could not be stored
 };
 
 struct RowReader {
@@ -32,15 +34,19 @@ RowReader reader;
 
 void grow_if_needed() {
     if (writer.write_position <= writer.capacity - HEADROOM) return;
-    auto new_capacity = static_cast<uint16_t>(writer.capacity + GROWTH_STEP);
-    auto* grown = static_cast<uint8_t*>(std::realloc(writer.buffer, new_capacity));
+    // The positions are 16-bit: a buffer at its largest drops bytes like a failed growth.
+    const uint32_t new_capacity = uint32_t{writer.capacity} + GROWTH_STEP;
+    auto* grown = new_capacity > MAX_CAPACITY
+                      ? nullptr
+                      : static_cast<uint8_t*>(std::realloc(writer.buffer, new_capacity));
     if (grown == nullptr) {
         // Drop the byte; the headroom still guarantees nothing was written past the end.
         --writer.write_position;
+        writer.dropped = true;
         return;
     }
     writer.buffer = grown;
-    writer.capacity = new_capacity;
+    writer.capacity = static_cast<uint16_t>(new_capacity);
 }
 
 }  // namespace
@@ -66,6 +72,7 @@ void track_reset() {
     writer.write_position = 1;
     writer.row_start = 0;
     writer.previous_row_start = 0;
+    writer.dropped = false;
     writer.buffer[0] = 0;
 }
 
@@ -114,6 +121,11 @@ void track_end_row() {
 
 Track track_finish() {
     writer.buffer[writer.row_start] = 0;
+    // A track that lost bytes would no longer decode; it fails like an allocation.
+    if (writer.dropped) {
+        set_error(ERROR_ALLOCATING_STRUCTURE);
+        return Track{};
+    }
     try {
         return Track(writer.buffer, writer.buffer + writer.write_position);
     } catch (const std::bad_alloc&) {

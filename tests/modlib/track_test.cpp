@@ -1,13 +1,15 @@
+#include "modlib/track.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "modlib/track.h"
+#include "modlib/error_texts.h"
 
 namespace {
 
 class TrackTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(track_writer_init()); }
     void TearDown() override { track_writer_free(); }
 
@@ -71,6 +73,22 @@ TEST_F(TrackTest, WriterGrowsForLongTracks) {
     EXPECT_TRUE(track_is_well_formed(track.data(), track.size()));
 }
 
+TEST_F(TrackTest, BufferStopsGrowingAtItsSixteenBitLimit) {
+    // Far more distinct rows than 64 KiB can hold: nothing is written past the buffer, and a
+    // track that lost bytes is not handed out half-encoded.
+    last_error = nullptr;
+    const Track track = build(8000, [](int r) {
+        track_put_note(static_cast<uint8_t>(r));
+        track_put_instrument(static_cast<uint8_t>(r >> 8));
+        track_put_pt_effect(0xC, static_cast<uint8_t>(r >> 4));
+        track_put_pt_effect(0xA, 1);
+        track_put_pt_effect(0xF, 6);
+    });
+    EXPECT_TRUE(track.empty());
+    EXPECT_STREQ(last_error, "Error allocating structure");
+    EXPECT_EQ(build(2, [](int) {}), Track({1 | 1 << 5, 0}));
+}
+
 TEST_F(TrackTest, FindRowAndReadOperations) {
     const Track empty = build(64, [](int) {});
     EXPECT_EQ(track_find_row(empty.data(), 8), empty.data() + 1);
@@ -112,7 +130,8 @@ TEST(TrackShape, MalformedBytesAreRecognised) {
         {{3, OP_NOTE, 1, 0, 9}, true},  // bytes after the terminator are not part of it
     };
     for (const auto& [bytes, good] : cases) {
-        EXPECT_EQ(track_is_well_formed(bytes.data(), bytes.size()), good) << ::testing::PrintToString(bytes);
+        EXPECT_EQ(track_is_well_formed(bytes.data(), bytes.size()), good)
+            << ::testing::PrintToString(bytes);
     }
 }
 
