@@ -1,6 +1,8 @@
 // The WAV loader: which files it takes and what it hands the driver, which it refuses and
 // with what text, and what stays allocated. A stand-in driver records every sample load;
 // the real drivers' sample stores take the file that ends early and the corpus files.
+#include "wavdemo/wav_loader.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +11,8 @@
 #include <vector>
 
 #include "drivers/gus.h"
-#include "drivers/sb.h"
 #include "drivers/gus_machine.h"
+#include "drivers/sb.h"
 #include "helpers/test_files.h"
 #include "helpers/wav_writer.h"
 #include "modlib/error_texts.h"
@@ -18,7 +20,6 @@
 #include "sound/mixer_slots.h"
 #include "sound/sample_reader.h"
 #include "sound/sound_machine.h"
-#include "wavdemo/wav_loader.h"
 
 namespace {
 
@@ -66,9 +67,10 @@ int16_t succeed() {
 }
 void nothing() {}
 
-SoundDriver recording_driver = {nullptr,        "recorder", "records sample loads", succeed,
-                                recording_load, recording_unload, succeed, nothing, nothing,
-                                nothing,        nothing};
+SoundDriver recording_driver = {nullptr, "recorder",     "records sample loads",
+                                succeed, recording_load, recording_unload,
+                                succeed, nothing,        nothing,
+                                nothing, nothing};
 
 class WavLoader : public ::testing::Test {
   protected:
