@@ -1,5 +1,7 @@
 #include "tunepack/convert.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -55,6 +57,25 @@ bool copy_samples(const Module& m, std::FILE* input, std::FILE* output) {
     return true;
 }
 
+// Zero padding stands in for the tail of a file that was cut short. A damaged header can
+// claim gigabytes that were never there; padding those would only fill the disk, so more
+// missing data than both the file itself and MISSING_DATA_ALLOWANCE is refused.
+constexpr uint64_t MISSING_DATA_ALLOWANCE = 16u << 20;
+
+bool missing_data_is_plausible(std::FILE* input) {
+    if (std::fseek(input, 0, SEEK_END) != 0) return false;
+    const long end = std::ftell(input);
+    if (end < 0) return false;
+    const auto size = static_cast<uint64_t>(end);
+    uint64_t missing = 0;
+    for (uint16_t i = 0; i < recorded_sample_count(); ++i) {
+        const RecordedSample sample = recorded_sample(i);
+        const uint64_t sample_end = uint64_t{sample.position} + sample.byte_count;
+        if (sample_end > size) missing += sample_end - std::max<uint64_t>(sample.position, size);
+    }
+    return missing <= std::max(size, MISSING_DATA_ALLOWANCE);
+}
+
 bool write_module(Module& m, std::FILE* input, OutputFile& output) {
     optimize_tracks(m, stdout);
     if (!write_uni(output.file(), m)) return report(ERROR_WRITING_OUTPUT);
@@ -83,5 +104,7 @@ bool convert_file(const char* input_name) {
     ModulePtr module = load_module_from_file(input.get());
     if (module == nullptr) return report(last_error);
     print_song_names(*module);
+    if (!missing_data_is_plausible(input.get()))
+        return report(ERROR_TEXTS[ERROR_LOADING_SAMPLEINFO]);
     return write_module(*module, input.get(), output);
 }

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "helpers/mod_writer.h"
+#include "helpers/xm_writer.h"
 #include "loaded_dump.h"
 #include "program_runner.h"
 
@@ -182,6 +183,29 @@ TEST_F(TunepackTest, MissingSampleBytesArePaddedWithAWarning) {
     bytes.resize(bytes.size() + 50, 0);
     const auto padded = inputs.write("padded.mod", bytes);
     EXPECT_EQ(loaded_dump(work.path() / "cut.UNI"), loaded_dump(padded, Folding::FOLDED));
+}
+
+TEST_F(TunepackTest, SampleClaimingFarMoreDataThanThereIsIsRefused) {
+    XmSong song;
+    song.orders = {0};
+    song.patterns.resize(1);
+    song.patterns[0].no_data = true;
+    XmSample sample;
+    sample.length = 100;
+    song.instruments.push_back(XmInstrument{});
+    song.instruments[0].samples = {sample};
+    std::vector<uint8_t> bytes = write_xm(song);
+    // The sample header follows the 60 + 276 byte header, the empty pattern's 9 bytes and
+    // the 263-byte instrument header; its first field is the length in bytes.
+    constexpr std::size_t length_field = 60 + 276 + 9 + 263;
+    ASSERT_EQ(bytes.at(length_field), 100);
+    bytes[length_field + 3] = 0x40;  // a gigabyte more than the file holds
+    const auto source = inputs.write("huge.xm", bytes);
+    const ProgramRun run = tunepack({source.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("TunePack Error: Error loading sampleinfo\n"), std::string::npos)
+        << run.out;
+    EXPECT_TRUE(folder_names(work.path()).empty());
 }
 
 TEST_F(TunepackTest, WriteErrorLeavesNoOutputBehind) {
