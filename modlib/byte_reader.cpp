@@ -44,7 +44,8 @@ uint32_t ByteReader::u32be() {
 bool ByteReader::bytes(void* destination, uint32_t count) {
     auto* out = static_cast<uint8_t*>(destination);
     uint32_t got = 0;
-    if (file_ != nullptr && count != 0) got = static_cast<uint32_t>(std::fread(out, 1, count, file_));
+    if (file_ != nullptr && count != 0)
+        got = static_cast<uint32_t>(std::fread(out, 1, count, file_));
     position_ += got;
     if (got == count) return true;
     std::memset(out + got, 0, count - got);
@@ -62,7 +63,8 @@ bool ByteReader::skip(uint32_t count) {
 }
 
 bool ByteReader::seek(uint32_t position) {
-    if (file_ == nullptr || position > size_ || std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0) {
+    if (file_ == nullptr || position > size_ ||
+        std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0) {
         failed_ = true;
         return false;
     }

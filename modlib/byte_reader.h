@@ -6,7 +6,7 @@
 #include <cstdio>
 
 class ByteReader {
-public:
+  public:
     ByteReader() = default;
     // Takes the file at its current position; the reader keeps the file's position in step
     // with its own, so it must be the only one moving the file while it is used.
@@ -32,7 +32,7 @@ public:
     void clear_failure() { failed_ = false; }
     [[nodiscard]] std::FILE* file() const { return file_; }
 
-private:
+  private:
     std::FILE* file_ = nullptr;
     uint32_t position_ = 0;
     uint32_t size_ = 0;

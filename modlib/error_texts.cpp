@@ -1,14 +1,9 @@
 #include "modlib/error_texts.h"
 
 const char* const ERROR_TEXTS[ERROR_TEXT_COUNT] = {
-    "Error allocating structure",
-    "Error loading pattern",
-    "Error loading track",
-    "Error loading header",
-    "Unknown module format",
-    "Error loading sampleinfo",
-    "Out of sample-handles",
-    "Sample too big, out of memory",
+    "Error allocating structure", "Error loading pattern",         "Error loading track",
+    "Error loading header",       "Unknown module format",         "Error loading sampleinfo",
+    "Out of sample-handles",      "Sample too big, out of memory",
 };
 
 const char* const TEXT_UNKNOWN_MODULE_FORMAT = "Unknown module format.";

@@ -25,4 +25,6 @@ extern const char* const TEXT_ERROR_OPENING_FILE;
 // Points at a fixed text (never freed), or is null when nothing failed.
 extern const char* last_error;
 
-inline void set_error(ErrorText text) { last_error = ERROR_TEXTS[text]; }
+inline void set_error(ErrorText text) {
+    last_error = ERROR_TEXTS[text];
+}

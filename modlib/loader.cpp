@@ -5,7 +5,9 @@
 
 namespace {
 
-int16_t store_nothing(std::FILE*, uint32_t, uint32_t, uint32_t, uint16_t) { return 0; }
+int16_t store_nothing(std::FILE*, uint32_t, uint32_t, uint32_t, uint16_t) {
+    return 0;
+}
 void unload_nothing(int16_t) {}
 
 SampleStore bound_store{store_nothing, unload_nothing};
@@ -31,11 +33,12 @@ bool run_loader(const Loader& loader) {
 // Every sample with data goes to the store in instrument and sample order; the first
 // refusal ends the load, and the handles obtained so far are unloaded with the record.
 bool hand_samples_to_store() {
-    const uint16_t instruments = std::min<uint16_t>(working.instrument_count,
-                                                    static_cast<uint16_t>(working.instruments.size()));
+    const uint16_t instruments = std::min<uint16_t>(
+        working.instrument_count, static_cast<uint16_t>(working.instruments.size()));
     for (uint16_t i = 0; i < instruments; ++i) {
         Instrument& instrument = working.instruments[i];
-        const auto samples = std::min<std::size_t>(instrument.sample_count, instrument.samples.size());
+        const auto samples =
+            std::min<std::size_t>(instrument.sample_count, instrument.samples.size());
         for (std::size_t s = 0; s < samples; ++s) {
             SampleInfo& sample = instrument.samples[s];
             if (sample.length == 0) continue;
@@ -60,19 +63,31 @@ ModulePtr hand_over_working_record() {
 
 std::FILE* module_file = nullptr;
 
-Module& working_module() { return working; }
-ByteReader& module_reader() { return reader; }
+Module& working_module() {
+    return working;
+}
+ByteReader& module_reader() {
+    return reader;
+}
 
-void sample_store_bind(const SampleStore& store) { bound_store = store; }
-const SampleStore& sample_store() { return bound_store; }
+void sample_store_bind(const SampleStore& store) {
+    bound_store = store;
+}
+const SampleStore& sample_store() {
+    return bound_store;
+}
 
 void register_loader(Loader& loader) {
     loader.next = chain_head;
     chain_head = &loader;
 }
 
-void unregister_all_loaders() { chain_head = nullptr; }
-const Loader* first_loader() { return chain_head; }
+void unregister_all_loaders() {
+    chain_head = nullptr;
+}
+const Loader* first_loader() {
+    return chain_head;
+}
 
 void list_loaders() {
     int number = 1;
@@ -119,7 +134,8 @@ void free_module_contents(Module& m) {
     const std::size_t instruments = std::min<std::size_t>(m.instrument_count, m.instruments.size());
     for (std::size_t i = 0; i < instruments; ++i) {
         Instrument& instrument = m.instruments[i];
-        const auto samples = std::min<std::size_t>(instrument.sample_count, instrument.samples.size());
+        const auto samples =
+            std::min<std::size_t>(instrument.sample_count, instrument.samples.size());
         for (std::size_t s = 0; s < samples; ++s) {
             SampleInfo& sample = instrument.samples[s];
             if (sample.handle >= 0) bound_store.sample_unload(sample.handle);
@@ -141,4 +157,6 @@ void free_module(Module* module) {
     delete module;
 }
 
-void ModuleDeleter::operator()(Module* module) const noexcept { free_module(module); }
+void ModuleDeleter::operator()(Module* module) const noexcept {
+    free_module(module);
+}

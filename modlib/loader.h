@@ -23,8 +23,8 @@ struct Loader {
 // Where the host program puts sample data. A store that takes the data reads exactly the
 // sample's bytes, so the file stands at the next sample afterwards.
 struct SampleStore {
-    int16_t (*sample_load)(std::FILE* file, uint32_t length, uint32_t loop_start,
-                           uint32_t loop_end, uint16_t flags);
+    int16_t (*sample_load)(std::FILE* file, uint32_t length, uint32_t loop_start, uint32_t loop_end,
+                           uint16_t flags);
     void (*sample_unload)(int16_t handle);
 };
 

@@ -19,7 +19,9 @@ bool allocate_table(Table& table, uint32_t count, uint32_t width) {
     }
 }
 
-bool is_trimmed_away(uint8_t byte) { return byte <= 32 || byte == 255; }
+bool is_trimmed_away(uint8_t byte) {
+    return byte <= 32 || byte == 255;
+}
 
 }  // namespace
 
@@ -99,7 +101,8 @@ Text trimmed_copy(const uint8_t* bytes, uint32_t count) {
     if (count == 0) return nullptr;
     Text copy(static_cast<char*>(std::malloc(count + 1)));
     if (copy == nullptr) return nullptr;
-    for (uint32_t i = 0; i < count; ++i) copy[i] = static_cast<char>(bytes[i] < 32 ? ' ' : bytes[i]);
+    for (uint32_t i = 0; i < count; ++i)
+        copy[i] = static_cast<char>(bytes[i] < 32 ? ' ' : bytes[i]);
     copy[count] = 0;
     return copy;
 }

@@ -5,8 +5,12 @@ ByteWriter& ByteWriter::u8(uint8_t v) {
     return *this;
 }
 
-ByteWriter& ByteWriter::u16le(uint16_t v) { return u8(static_cast<uint8_t>(v)).u8(static_cast<uint8_t>(v >> 8)); }
-ByteWriter& ByteWriter::u16be(uint16_t v) { return u8(static_cast<uint8_t>(v >> 8)).u8(static_cast<uint8_t>(v)); }
+ByteWriter& ByteWriter::u16le(uint16_t v) {
+    return u8(static_cast<uint8_t>(v)).u8(static_cast<uint8_t>(v >> 8));
+}
+ByteWriter& ByteWriter::u16be(uint16_t v) {
+    return u8(static_cast<uint8_t>(v >> 8)).u8(static_cast<uint8_t>(v));
+}
 
 ByteWriter& ByteWriter::u32le(uint32_t v) {
     return u16le(static_cast<uint16_t>(v)).u16le(static_cast<uint16_t>(v >> 16));

@@ -8,7 +8,7 @@
 #include <vector>
 
 class ByteWriter {
-public:
+  public:
     ByteWriter& u8(uint8_t v);
     ByteWriter& u16le(uint16_t v);
     ByteWriter& u16be(uint16_t v);
@@ -32,6 +32,6 @@ public:
     [[nodiscard]] const std::vector<uint8_t>& data() const { return data_; }
     [[nodiscard]] std::vector<uint8_t> take() { return std::move(data_); }
 
-private:
+  private:
     std::vector<uint8_t> data_;
 };

@@ -18,7 +18,9 @@ int16_t record_load(std::FILE* file, uint32_t length, uint32_t loop_start, uint3
     return static_cast<int16_t>(number);
 }
 
-void record_unload(int16_t handle) { active->unloads.push_back(handle); }
+void record_unload(int16_t handle) {
+    active->unloads.push_back(handle);
+}
 
 }  // namespace
 

@@ -26,6 +26,6 @@ struct RecordingStore {
     RecordingStore(const RecordingStore&) = delete;
     RecordingStore& operator=(const RecordingStore&) = delete;
 
-private:
+  private:
     SampleStore previous_;
 };

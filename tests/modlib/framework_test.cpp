@@ -21,7 +21,9 @@ Script first_script, second_script;
 
 template <Script& script>
 Loader make_loader(const char* name) {
-    return Loader{nullptr, name, name,
+    return Loader{nullptr,
+                  name,
+                  name,
                   [] {
                       script.calls.push_back("init");
                       return script.init_ok;
@@ -53,7 +55,7 @@ Loader first = make_loader<first_script>("first");
 Loader second = make_loader<second_script>("second");
 
 class FrameworkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         unregister_all_loaders();
         first_script = {};

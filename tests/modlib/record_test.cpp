@@ -32,8 +32,8 @@ TEST(ModuleRecord, HeadFieldsSitAtTheirOffsets) {
     uint8_t head[MODULE_HEAD_SIZE];
     module_head_write(module, head);
     const std::vector<std::pair<int, int>> expected = {
-        {0, 4}, {1, 2}, {2, 1}, {3, 4}, {4, 3}, {5, 6}, {6, 5}, {7, 8}, {8, 7},
-        {9, 6}, {10, 125}, {11, 9}, {266, 10}, {298, 11}, {299, 3}};
+        {0, 4}, {1, 2}, {2, 1},    {3, 4},  {4, 3},    {5, 6},    {6, 5},  {7, 8},
+        {8, 7}, {9, 6}, {10, 125}, {11, 9}, {266, 10}, {298, 11}, {299, 3}};
     for (auto [offset, value] : expected) EXPECT_EQ(head[offset], value) << "offset " << offset;
 
     Module back;
@@ -57,9 +57,9 @@ TEST(ModuleRecord, InstrumentHeadLayout) {
     uint8_t head[INSTRUMENT_HEAD_SIZE];
     instrument_head_write(instrument, head);
     const std::vector<std::pair<int, int>> expected = {
-        {0, 2},     {96, 1},    {97, 5},    {98, 12},   {102, 0x22}, {103, 0x11}, {104, 0},
-        {105, 1},   {150, 1},   {154, 7},   {199, 0x44}, {200, 0x33}, {201, 0x80}, {202, 0},
-        {203, 0},   {206, 0},   {207, 0xCD}, {208, 0xAB}};
+        {0, 2},      {96, 1},  {97, 5},  {98, 12}, {102, 0x22}, {103, 0x11},
+        {104, 0},    {105, 1}, {150, 1}, {154, 7}, {199, 0x44}, {200, 0x33},
+        {201, 0x80}, {202, 0}, {203, 0}, {206, 0}, {207, 0xCD}, {208, 0xAB}};
     for (auto [offset, value] : expected) EXPECT_EQ(head[offset], value) << "offset " << offset;
 
     Instrument back;
@@ -80,8 +80,8 @@ TEST(ModuleRecord, SampleHeadLayout) {
     sample.flags = SAMPLE_16BIT | SAMPLE_LOOP;
     uint8_t head[SAMPLE_HEAD_SIZE];
     sample_head_write(sample, head);
-    const uint8_t expected[SAMPLE_HEAD_SIZE] = {0xAB, 0x20, 0xF4, 64, 128, 4, 3, 2, 1, 8,
-                                                 7,    6,    5,    0x0C, 0x0B, 0x0A, 9, 9, 0};
+    const uint8_t expected[SAMPLE_HEAD_SIZE] = {0xAB, 0x20, 0xF4, 64,   128,  4,    3, 2, 1, 8,
+                                                7,    6,    5,    0x0C, 0x0B, 0x0A, 9, 9, 0};
     EXPECT_EQ(0, std::memcmp(head, expected, SAMPLE_HEAD_SIZE));
     EXPECT_EQ(sample.handle, -1);
 }

@@ -9,7 +9,7 @@
 namespace {
 
 class ServicesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         reset_module(working_module());
         last_error = nullptr;
