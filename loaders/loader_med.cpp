@@ -282,12 +282,13 @@ void read_block_cells(BlockFormat format, const BlockShape& shape, uint32_t chan
 }
 
 // A track that cannot be finished stays null and the load goes on, as MED files are
-// loaded; the record treats a null track as empty.
-void convert_block(Module& m, BlockFormat format, uint32_t block, uint32_t buffer_size) {
+// loaded; the record treats a null track as empty. Only the block's own rows are cleared,
+// as conversion reads no further.
+void convert_block(Module& m, BlockFormat format, uint32_t block) {
     const BlockShape shape = read_block_shape(format, block);
     const uint32_t rows = shape.line + 1;
     m.pattern_rows[block] = static_cast<uint16_t>(rows);
-    std::memset(state.block_buffer.get(), 0, buffer_size);
+    std::memset(state.block_buffer.get(), 0, rows * m.channel_count * cell_size(format));
     read_block_cells(format, shape, m.channel_count);
     for (uint32_t c = 0; c < m.channel_count; ++c) {
         m.tracks[block * m.channel_count + c] = convert_track(format, c, rows, m.channel_count);
@@ -302,9 +303,7 @@ void convert_block(Module& m, BlockFormat format, uint32_t block, uint32_t buffe
     const uint32_t cells = m.channel_count * (longest_line + 1);
     state.block_buffer = checked_calloc(cells, cell_size(format));
     if (state.block_buffer == nullptr) return false;
-    for (uint32_t b = 0; b < m.pattern_count; ++b) {
-        convert_block(m, format, b, cells * cell_size(format));
-    }
+    for (uint32_t b = 0; b < m.pattern_count; ++b) convert_block(m, format, b);
     return true;
 }
 
