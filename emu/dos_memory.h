@@ -21,7 +21,10 @@ class DosMemory {
     [[nodiscard]] uint32_t largest_free_bytes() const;
 
   private:
-    [[nodiscard]] static uint32_t paragraphs(uint32_t bytes) { return (bytes + 15) / 16; }
+    // Rounded up without (bytes + 15), which would wrap to nothing for the largest sizes.
+    [[nodiscard]] static uint32_t paragraphs(uint32_t bytes) {
+        return bytes / 16 + (bytes % 16 != 0 ? 1 : 0);
+    }
     // The first segment after `segment` that is taken, or the end of the arena.
     [[nodiscard]] uint32_t next_taken_after(uint16_t segment) const;
 
