@@ -3,12 +3,12 @@
 // opens the marker file (the session's autoexec types it just before the program starts),
 // this pushes a press and release of F9, the key the test's mapper file binds to it.
 #include <dlfcn.h>
+#include <strings.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 

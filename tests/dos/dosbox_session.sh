@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Plays one scripted wavdemo session on the virtual PC and in DOSBox, on a Sound Blaster 16
+# and on a Gravis Ultrasound, each with EMS and without, and compares the two: the console
+# text line by line, and the recordings key press by key press (wav_compare).
+# Usage: dosbox_session.sh <host wavdemo> <WAVDEMO.EXE> <folder with b1.wav and b2.wav>
+#                          <wav_compare> <capture preload library> <work folder>
+set -euo pipefail
+
+[ $# -eq 6 ] || { echo "usage: $0 <wavdemo> <WAVDEMO.EXE> <effects> <wav_compare> <library> <work>" >&2; exit 2; }
+HOST_PROGRAM=$(realpath "$1") DOS_PROGRAM=$(realpath "$2") EFFECTS=$(realpath "$3")
+COMPARE=$(realpath "$4") CAPTURE_LIBRARY=$(realpath "$5") WORK=$(realpath -m "$6")
+
+# Key times are whole BIOS ticks (14, 28, 42, 56 and 66 of 18.2 a second), since DOS takes
+# each key at the first tick at or past its time; so the keys keep their spacing on both.
+KEYS=769:1,1538:2,2307:3,3076:4,3625:q
+# DOSBox gives its EMS 1024 pages; the virtual PC gets as many, so the EMS lines match.
+HOST_EMS_PAGES=1024
+
+rm -rf "$WORK"
+mkdir -p "$WORK"
+
+run_host() {  # card ems folder
+  local card=$1 ems=$2 dir=$3
+  mkdir -p "$dir"
+  cp "$EFFECTS/b1.wav" "$EFFECTS/b2.wav" "$dir/"
+  (cd "$dir" && TUNEKIT_CARDS=$card TUNEKIT_EMS=$([ "$ems" = on ] && echo $HOST_EMS_PAGES || echo off) \
+     TUNEKIT_TIME=deterministic TUNEKIT_AUDIO=wav TUNEKIT_WAV="$dir/session.wav" \
+     TUNEKIT_KEYS=$KEYS "$HOST_PROGRAM" >"$dir/output.txt" </dev/null)
+}
+
+write_dosbox_config() {  # card ems folder
+  local card=$1 ems=$2 dir=$3 sb=none gus=false
+  [ "$card" = sb16 ] && sb=sb16
+  [ "$card" = gus ] && gus=true
+  cat >"$dir/dosbox.conf" <<CONF
+[sdl]
+usescancodes=false
+mapperfile=$dir/mapper.map
+[dosbox]
+captures=$dir/capture
+[cpu]
+core=auto
+cycles=fixed 30000
+[mixer]
+rate=44100
+[sblaster]
+sbtype=$sb
+sbbase=220
+irq=5
+dma=1
+hdma=5
+[gus]
+gus=$gus
+gusbase=240
+gusirq=11
+gusdma=3
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[dos]
+ems=$([ "$ems" = on ] && echo true || echo false)
+[autoexec]
+mount c "$dir/c"
+c:
+set TUNEKIT_KEYS=$KEYS
+type CAPTURE.ON
+WAVDEMO.EXE > OUTPUT.TXT
+rem DOSBox creates STATUS.TXT either way; it is empty unless the program failed.
+if errorlevel 1 echo failed > STATUS.TXT
+exit
+CONF
+  # The capture library presses F9 when the marker is opened; it starts the recording.
+  echo 'hand_recwave "key 290"' >"$dir/mapper.map"
+}
+
+run_dosbox() {  # card ems folder
+  local card=$1 ems=$2 dir=$3
+  mkdir -p "$dir/c" "$dir/capture" "$dir/home"
+  cp "$DOS_PROGRAM" "$dir/c/WAVDEMO.EXE"
+  cp "$EFFECTS/b1.wav" "$EFFECTS/b2.wav" "$dir/c/"
+  echo on >"$dir/c/CAPTURE.ON"
+  write_dosbox_config "$card" "$ems" "$dir"
+  HOME="$dir/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LD_PRELOAD="$CAPTURE_LIBRARY" \
+    timeout -k 5 60 dosbox -conf "$dir/dosbox.conf" -exit </dev/null >"$dir/dosbox.log" 2>&1
+}
+
+# The same text on both, with DOS line ends; the free EMS pages are the machine's own (DOSBox
+# keeps some for itself).
+normalized() {
+  tr -d '\r' <"$1" | sed -E 's/free [0-9]+ pages/free N pages/'
+}
+
+compare_run() {  # card ems
+  local card=$1 ems=$2 host="$WORK/host-$1-ems-$2" dos="$WORK/dosbox-$1-ems-$2" ok=0
+  echo "== $card, EMS $ems"
+  if [ -s "$dos/c/STATUS.TXT" ]; then
+    echo "WAVDEMO.EXE ended with a nonzero status"
+    ok=1
+  fi
+  if ! diff <(normalized "$host/output.txt") <(normalized "$dos/c/OUTPUT.TXT"); then
+    echo "console text differs (< virtual PC, > DOSBox)"
+    ok=1
+  fi
+  local capture
+  capture=$(ls "$dos"/capture/*.wav 2>/dev/null | head -1 || true)
+  if [ -z "$capture" ]; then
+    echo "DOSBox wrote no capture (see $dos/dosbox.log)"
+    return 1
+  fi
+  # This DOSBox's Gravis Ultrasound ignores much of the pan register.
+  local pan=()
+  [ "$card" = gus ] && pan=(--no-pan)
+  "$COMPARE" "$host/session.wav" "$capture" "${pan[@]}" || ok=1
+  return $ok
+}
+
+RUNS=("sb16 on" "sb16 off" "gus on" "gus off")
+pids=()
+for run in "${RUNS[@]}"; do
+  set -- $run
+  run_host "$1" "$2" "$WORK/host-$1-ems-$2"
+  run_dosbox "$1" "$2" "$WORK/dosbox-$1-ems-$2" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid" || true; done
+
+failed=0
+for run in "${RUNS[@]}"; do
+  set -- $run
+  compare_run "$1" "$2" || failed=$((failed + 1))
+done
+passed=$((${#RUNS[@]} - failed))
+echo "dosbox sessions: $passed passed, $failed failed"
+[ $failed -eq 0 ]
