@@ -294,6 +294,18 @@ TEST_F(WavLoader, FileShorterThanItsDataPlaysItsStatedLength) {
     EXPECT_EQ(slot_of(handle), nullptr);
 }
 
+// Found by fuzzing: a data size near 4 GiB once reached the DOS allocator as a request that
+// wrapped to one paragraph, and the mixer then wrote the sample over all of memory.
+TEST_F(WavLoader, DataSizeBeyondMemoryIsRefusedByTheStore) {
+    WavFile huge = mono(8, ramp(64));
+    huge.stated_data_bytes = 0xFFFFFFFF;
+    current_driver = &driver_sb;
+    EXPECT_EQ(load(write_wav(huge)), nullptr);
+    EXPECT_STREQ(last_error, "Sample too big, out of memory");
+    for (int16_t handle = 0; handle < MIXER_SLOT_COUNT; ++handle)
+        EXPECT_EQ(slot_of(handle), nullptr) << handle;
+}
+
 std::vector<uint8_t> data_of(const std::vector<uint8_t>& bytes) {
     return std::vector<uint8_t>(bytes.begin() + 44, bytes.end());
 }
