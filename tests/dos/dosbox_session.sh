@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays one scripted wavdemo session on the virtual PC and in DOSBox, on a Sound Blaster 16
 # and on a Gravis Ultrasound, each with EMS and without, and compares the two: the console
-# text line by line, and the recordings key press by key press (wav_compare).
+# text line by line, and the recordings key press by key press (wav_compare). Two short
+# runs compare the text of the failures too: no sound card, and no effect files.
 # Usage: dosbox_session.sh <host wavdemo> <WAVDEMO.EXE> <folder with b1.wav and b2.wav>
 #                          <wav_compare> <capture preload library> <work folder>
 set -euo pipefail
@@ -19,10 +20,15 @@ HOST_EMS_PAGES=1024
 rm -rf "$WORK"
 mkdir -p "$WORK"
 
-run_host() {  # card ems folder
-  local card=$1 ems=$2 dir=$3
+copy_effects() {  # effects folder
+  [ "$1" = with-effects ] && cp "$EFFECTS/b1.wav" "$EFFECTS/b2.wav" "$2/"
+  return 0
+}
+
+run_host() {  # card ems effects folder
+  local card=$1 ems=$2 dir=$4
   mkdir -p "$dir"
-  cp "$EFFECTS/b1.wav" "$EFFECTS/b2.wav" "$dir/"
+  copy_effects "$3" "$dir"
   (cd "$dir" && TUNEKIT_CARDS=$card TUNEKIT_EMS=$([ "$ems" = on ] && echo $HOST_EMS_PAGES || echo off) \
      TUNEKIT_TIME=deterministic TUNEKIT_AUDIO=wav TUNEKIT_WAV="$dir/session.wav" \
      TUNEKIT_KEYS=$KEYS "$HOST_PROGRAM" >"$dir/output.txt" </dev/null)
@@ -74,11 +80,11 @@ CONF
   echo 'hand_recwave "key 290"' >"$dir/mapper.map"
 }
 
-run_dosbox() {  # card ems folder
-  local card=$1 ems=$2 dir=$3
+run_dosbox() {  # card ems effects folder
+  local card=$1 ems=$2 dir=$4
   mkdir -p "$dir/c" "$dir/capture" "$dir/home"
   cp "$DOS_PROGRAM" "$dir/c/WAVDEMO.EXE"
-  cp "$EFFECTS/b1.wav" "$EFFECTS/b2.wav" "$dir/c/"
+  copy_effects "$3" "$dir/c"
   echo on >"$dir/c/CAPTURE.ON"
   write_dosbox_config "$card" "$ems" "$dir"
   HOME="$dir/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LD_PRELOAD="$CAPTURE_LIBRARY" \
@@ -91,9 +97,9 @@ normalized() {
   tr -d '\r' <"$1" | sed -E 's/free [0-9]+ pages/free N pages/'
 }
 
-compare_run() {  # card ems
-  local card=$1 ems=$2 host="$WORK/host-$1-ems-$2" dos="$WORK/dosbox-$1-ems-$2" ok=0
-  echo "== $card, EMS $ems"
+compare_run() {  # card ems effects
+  local card=$1 ems=$2 host="$WORK/host-$1-$2-$3" dos="$WORK/dosbox-$1-$2-$3" ok=0
+  echo "== $card, EMS $ems, $3"
   if [ -s "$dos/c/STATUS.TXT" ]; then
     echo "WAVDEMO.EXE ended with a nonzero status"
     ok=1
@@ -102,6 +108,8 @@ compare_run() {  # card ems
     echo "console text differs (< virtual PC, > DOSBox)"
     ok=1
   fi
+  # Without a card or without effects nothing plays: the text is the whole result.
+  [ "$card" = none ] || [ "$3" != with-effects ] && return $ok
   local capture
   capture=$(ls "$dos"/capture/*.wav 2>/dev/null | head -1 || true)
   if [ -z "$capture" ]; then
@@ -115,12 +123,14 @@ compare_run() {  # card ems
   return $ok
 }
 
-RUNS=("sb16 on" "sb16 off" "gus on" "gus off")
+RUNS=("sb16 on with-effects" "sb16 off with-effects" "gus on with-effects"
+      "gus off with-effects" "none on with-effects" "sb16 on without-effects")
 pids=()
 for run in "${RUNS[@]}"; do
   set -- $run
-  run_host "$1" "$2" "$WORK/host-$1-ems-$2"
-  run_dosbox "$1" "$2" "$WORK/dosbox-$1-ems-$2" &
+  run_host "$1" "$2" "$3" "$WORK/host-$1-$2-$3"
+  # DOSBox runs in real time, so the sessions run side by side.
+  run_dosbox "$1" "$2" "$3" "$WORK/dosbox-$1-$2-$3" &
   pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid" || true; done
@@ -128,7 +138,7 @@ for pid in "${pids[@]}"; do wait "$pid" || true; done
 failed=0
 for run in "${RUNS[@]}"; do
   set -- $run
-  compare_run "$1" "$2" || failed=$((failed + 1))
+  compare_run "$1" "$2" "$3" || failed=$((failed + 1))
 done
 passed=$((${#RUNS[@]} - failed))
 echo "dosbox sessions: $passed passed, $failed failed"
