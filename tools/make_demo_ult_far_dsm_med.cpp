@@ -69,23 +69,23 @@ std::vector<uint8_t> ult_track(int channel, int variation) {
 }
 
 std::vector<uint8_t> demo_ult() {
-    UltSpec spec;
-    spec.title = "tunekit ultra demo";
-    spec.comment_lines = {"Two patterns, two samples,", "written by the toolkit itself."};
+    UltSpec song;
+    song.title = "tunekit ultra demo";
+    song.comment_lines = {"Two patterns, two samples,", "written by the toolkit itself."};
     const std::vector<uint8_t> lead = wave(true, 64), bass = wave(false, 128);
-    spec.samples = {{"square lead", 0, 64, 0, 64, 200, 8, 8363},
+    song.samples = {{"square lead", 0, 64, 0, 64, 200, 8, 8363},
                     {"sine bass", 0, 128, 64, 192, 240, 8, 8363}};
-    spec.orders = {0, 1, 0};
-    spec.channels = 2;
-    spec.patterns = 2;
-    spec.panning = {3, 12};
+    song.orders = {0, 1, 0};
+    song.channels = 2;
+    song.patterns = 2;
+    song.panning = {3, 12};
     for (int channel = 0; channel < 2; ++channel) {
         for (int pattern = 0; pattern < 2; ++pattern)
-            spec.tracks.push_back(ult_track(channel, pattern));
+            song.tracks.push_back(ult_track(channel, pattern));
     }
-    spec.sample_data = lead;
-    spec.sample_data.insert(spec.sample_data.end(), bass.begin(), bass.end());
-    return write_ult(spec);
+    song.sample_data = lead;
+    song.sample_data.insert(song.sample_data.end(), bass.begin(), bass.end());
+    return write_ult(song);
 }
 
 FarSampleSpec far_sample(uint8_t number, const char* name, std::vector<uint8_t> data) {
@@ -100,13 +100,13 @@ FarSampleSpec far_sample(uint8_t number, const char* name, std::vector<uint8_t> 
 
 // Farandole: two patterns of different lengths, speed set on the first row.
 std::vector<uint8_t> demo_far() {
-    FarSpec spec;
-    spec.song_name = "tunekit farandole demo";
-    spec.song_text = "Patterns of 64 and 32 rows.";
-    spec.speed = 5;
-    spec.panning = {3, 12, 8};
-    spec.orders = {0, 1, 0, 1};
-    spec.song_length = 4;
+    FarSpec song;
+    song.song_name = "tunekit farandole demo";
+    song.song_text = "Patterns of 64 and 32 rows.";
+    song.speed = 5;
+    song.panning = {3, 12, 8};
+    song.orders = {0, 1, 0, 1};
+    song.song_length = 4;
     for (int p = 0; p < 2; ++p) {
         FarPatternSpec pattern;
         pattern.break_byte = static_cast<uint8_t>(p == 0 ? 62 : 30);
@@ -124,11 +124,11 @@ std::vector<uint8_t> demo_far() {
             }
         }
         pattern.cells[2].effect = 0xF4;  // speed 4 on the first row, channel 2
-        spec.patterns.push_back(pattern);
+        song.patterns.push_back(pattern);
     }
-    spec.samples = {far_sample(0, "square lead", wave(true, 64)),
+    song.samples = {far_sample(0, "square lead", wave(true, 64)),
                     far_sample(1, "sine bass", wave(false, 128))};
-    return write_far(spec);
+    return write_far(song);
 }
 
 DsmInstrumentSpec dsm_instrument(const char* name, std::vector<uint8_t> data, uint8_t volume) {
@@ -176,12 +176,12 @@ std::vector<uint8_t> demo_dsm() {
 
 // MED: a block of four tracks and one of two, so the second is widened.
 std::vector<uint8_t> demo_med(bool mmd1) {
-    MedSpec spec;
-    spec.mmd1 = mmd1;
-    spec.tempo = 33;
-    spec.play_sequence = {0, 1, 0};
+    MedSpec song;
+    song.mmd1 = mmd1;
+    song.tempo = 33;
+    song.play_sequence = {0, 1, 0};
     const std::vector<uint8_t> lead = wave(true, 64), bass = wave(false, 128);
-    spec.samples = {{0, 32, lead, {}}, {0, 64, bass, {}}};
+    song.samples = {{0, 32, lead, {}}, {0, 64, bass, {}}};
     const uint8_t note_offset = mmd1 ? 23 : 35;
     for (int b = 0; b < 2; ++b) {
         MedBlockSpec block;
@@ -200,9 +200,9 @@ std::vector<uint8_t> demo_med(bool mmd1) {
         const std::vector<uint8_t> volume =
             mmd1 ? mmd1_cell(0, 0, 0xC, 40) : mmd0_cell(0, 0, 0xC, 40);
         med_set_cell(block, 0, block.tracks - 1, volume);
-        spec.blocks.push_back(block);
+        song.blocks.push_back(block);
     }
-    return write_med(spec);
+    return write_med(song);
 }
 
 bool write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {

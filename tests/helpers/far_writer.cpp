@@ -27,30 +27,30 @@ std::array<uint8_t, 8> map_of(const std::vector<FarSampleSpec>& samples) {
     return map;
 }
 
-void write_header(ByteWriter& out, const FarSpec& spec) {
+void write_header(ByteWriter& out, const FarSpec& song) {
     out.bytes({'F', 'A', 'R', 0xFE});
-    out.name(spec.song_name, 40);
+    out.name(song.song_name, 40);
     out.bytes({13, 10, 26});  // end of the name when the file is typed
     const auto data_start =
-        static_cast<uint16_t>(HEADER_SIZE + spec.song_text.size() + SONG_BLOCK_SIZE);
-    out.u16le(spec.header_length.value_or(data_start));
+        static_cast<uint16_t>(HEADER_SIZE + song.song_text.size() + SONG_BLOCK_SIZE);
+    out.u16le(song.header_length.value_or(data_start));
     out.u8(0x10);     // version
     out.fill(16, 1);  // channels on
     out.fill(9);      // editor state
-    out.u8(spec.speed);
-    for (uint8_t p : spec.panning) out.u8(p);
+    out.u8(song.speed);
+    for (uint8_t p : song.panning) out.u8(p);
     out.fill(4);
-    out.u16le(static_cast<uint16_t>(spec.song_text.size()));
+    out.u16le(static_cast<uint16_t>(song.song_text.size()));
 }
 
-void write_song_block(ByteWriter& out, const FarSpec& spec) {
+void write_song_block(ByteWriter& out, const FarSpec& song) {
     const std::size_t start = out.size();
-    out.bytes(spec.orders).pad_to(start + 256, 255);
-    out.u8(static_cast<uint8_t>(spec.patterns.size()));
-    out.u8(spec.song_length).u8(0);
+    out.bytes(song.orders).pad_to(start + 256, 255);
+    out.u8(static_cast<uint8_t>(song.patterns.size()));
+    out.u8(song.song_length).u8(0);
     for (std::size_t p = 0; p < 256; ++p) {
-        const bool present = p < spec.patterns.size() && spec.patterns[p].has_value();
-        out.u16le(present ? stored_length(*spec.patterns[p]) : uint16_t{0});
+        const bool present = p < song.patterns.size() && song.patterns[p].has_value();
+        out.u16le(present ? stored_length(*song.patterns[p]) : uint16_t{0});
     }
 }
 
@@ -73,15 +73,15 @@ void far_set_cell(FarPatternSpec& pattern, int row, int channel, const FarCellSp
     pattern.cells[index] = cell;
 }
 
-std::vector<uint8_t> write_far(const FarSpec& spec) {
+std::vector<uint8_t> write_far(const FarSpec& song) {
     ByteWriter out;
-    write_header(out, spec);
-    out.text(spec.song_text);
-    write_song_block(out, spec);
-    for (const auto& pattern : spec.patterns) {
+    write_header(out, song);
+    out.text(song.song_text);
+    write_song_block(out, song);
+    for (const auto& pattern : song.patterns) {
         if (pattern.has_value()) out.bytes(pattern_bytes(*pattern));
     }
-    for (uint8_t byte : spec.sample_map.value_or(map_of(spec.samples))) out.u8(byte);
-    for (const FarSampleSpec& sample : spec.samples) write_sample(out, sample);
+    for (uint8_t byte : song.sample_map.value_or(map_of(song.samples))) out.u8(byte);
+    for (const FarSampleSpec& sample : song.samples) write_sample(out, sample);
     return out.take();
 }

@@ -55,4 +55,4 @@ struct FarSpec {
     std::optional<std::array<uint8_t, 8>> sample_map;  // default: the samples' numbers
 };
 
-[[nodiscard]] std::vector<uint8_t> write_far(const FarSpec& spec);
+[[nodiscard]] std::vector<uint8_t> write_far(const FarSpec& song);

@@ -25,22 +25,22 @@ std::vector<uint8_t> block_bytes(const MedBlockSpec& block, bool mmd1) {
     return out.take();
 }
 
-void write_song(ByteWriter& out, const MedSpec& spec) {
+void write_song(ByteWriter& out, const MedSpec& song) {
     for (std::size_t i = 0; i < SAMPLE_ENTRIES; ++i) {
         const MedSampleSpec none;
-        const MedSampleSpec& s = i < spec.samples.size() ? spec.samples[i] : none;
+        const MedSampleSpec& s = i < song.samples.size() ? song.samples[i] : none;
         out.u16be(s.loop_start_words).u16be(s.loop_length_words);
         out.u8(0).u8(0).u8(64).u8(0);  // MIDI channel, MIDI preset, volume, transpose
     }
-    out.u16be(spec.block_count.value_or(static_cast<uint16_t>(spec.blocks.size())));
-    out.u16be(spec.song_length.value_or(static_cast<uint16_t>(spec.play_sequence.size())));
+    out.u16be(song.block_count.value_or(static_cast<uint16_t>(song.blocks.size())));
+    out.u16be(song.song_length.value_or(static_cast<uint16_t>(song.play_sequence.size())));
     const std::size_t sequence_at = out.size();
-    out.bytes(spec.play_sequence).pad_to(sequence_at + 256);
-    out.u16be(spec.tempo);
+    out.bytes(song.play_sequence).pad_to(sequence_at + 256);
+    out.u16be(song.tempo);
     out.u8(0).u8(0).u8(0x20).u8(6);  // transpose, flags, flags 2, ticks per line
     out.fill(16, 64);                // track volumes
     out.u8(64);                      // master volume
-    out.u8(spec.sample_count.value_or(static_cast<uint8_t>(spec.samples.size())));
+    out.u8(song.sample_count.value_or(static_cast<uint8_t>(song.samples.size())));
 }
 
 }  // namespace
@@ -65,35 +65,35 @@ void med_set_cell(MedBlockSpec& block, int row, int track, const std::vector<uin
     for (std::size_t i = 0; i < cell.size(); ++i) block.cells[at + i] = cell[i];
 }
 
-std::vector<uint8_t> write_med(const MedSpec& spec) {
+std::vector<uint8_t> write_med(const MedSpec& song) {
     std::vector<std::vector<uint8_t>> blocks;
-    for (const MedBlockSpec& block : spec.blocks) blocks.push_back(block_bytes(block, spec.mmd1));
+    for (const MedBlockSpec& block : song.blocks) blocks.push_back(block_bytes(block, song.mmd1));
 
     const std::size_t song_at = HEADER_SIZE;
     const std::size_t sample_table_at = song_at + SONG_SIZE;
-    const std::size_t block_table_at = sample_table_at + 4 * spec.samples.size();
+    const std::size_t block_table_at = sample_table_at + 4 * song.samples.size();
     std::size_t at = block_table_at + 4 * blocks.size();
     std::vector<uint32_t> block_offsets, sample_offsets;
     for (const auto& block : blocks) {
         block_offsets.push_back(static_cast<uint32_t>(at));
         at += block.size();
     }
-    for (const MedSampleSpec& sample : spec.samples) {
+    for (const MedSampleSpec& sample : song.samples) {
         sample_offsets.push_back(static_cast<uint32_t>(at));
         at += 6 + sample.data.size();
     }
 
     ByteWriter out;
-    out.text(spec.mmd1 ? "MMD1" : "MMD0").u32be(static_cast<uint32_t>(at));
+    out.text(song.mmd1 ? "MMD1" : "MMD0").u32be(static_cast<uint32_t>(at));
     out.u32be(static_cast<uint32_t>(song_at)).u32be(0);
     out.u32be(static_cast<uint32_t>(block_table_at)).u32be(0);
     out.u32be(static_cast<uint32_t>(sample_table_at));
     out.pad_to(HEADER_SIZE);
-    write_song(out, spec);
+    write_song(out, song);
     for (uint32_t offset : sample_offsets) out.u32be(offset);
     for (uint32_t offset : block_offsets) out.u32be(offset);
     for (const auto& block : blocks) out.bytes(block);
-    for (const MedSampleSpec& sample : spec.samples) {
+    for (const MedSampleSpec& sample : song.samples) {
         out.u32be(sample.stored_length.value_or(static_cast<uint32_t>(sample.data.size())));
         out.u16be(0);  // 8-bit sample
         out.bytes(sample.data);

@@ -39,4 +39,4 @@ struct MedSpec {
     uint16_t tempo = 33;
 };
 
-[[nodiscard]] std::vector<uint8_t> write_med(const MedSpec& spec);
+[[nodiscard]] std::vector<uint8_t> write_med(const MedSpec& song);

@@ -4,16 +4,16 @@
 
 namespace {
 
-void write_header(ByteWriter& out, const MtmSpec& spec) {
+void write_header(ByteWriter& out, const MtmSpec& song) {
     const auto last_pattern =
-        static_cast<uint8_t>(spec.patterns.empty() ? 0 : spec.patterns.size() - 1);
-    out.text("MTM").u8(0x10).name(spec.title, 20);
-    out.u16le(spec.stored_tracks.value_or(static_cast<uint16_t>(spec.tracks.size())));
-    out.u8(spec.last_pattern.value_or(last_pattern)).u8(spec.last_position);
-    out.u16le(static_cast<uint16_t>(spec.comment.size()));
-    out.u8(spec.sample_count.value_or(static_cast<uint8_t>(spec.samples.size())));
-    out.u8(0).u8(64).u8(spec.channel_count);
-    for (uint8_t pan : spec.panning) out.u8(pan);
+        static_cast<uint8_t>(song.patterns.empty() ? 0 : song.patterns.size() - 1);
+    out.text("MTM").u8(0x10).name(song.title, 20);
+    out.u16le(song.stored_tracks.value_or(static_cast<uint16_t>(song.tracks.size())));
+    out.u8(song.last_pattern.value_or(last_pattern)).u8(song.last_position);
+    out.u16le(static_cast<uint16_t>(song.comment.size()));
+    out.u8(song.sample_count.value_or(static_cast<uint8_t>(song.samples.size())));
+    out.u8(0).u8(64).u8(song.channel_count);
+    for (uint8_t pan : song.panning) out.u8(pan);
 }
 
 void write_sample(ByteWriter& out, const MtmSampleSpec& sample) {
@@ -31,18 +31,18 @@ void mtm_set_row(MtmTrack& track, int row, uint8_t note, uint8_t instrument, uin
     bytes[2] = argument;
 }
 
-std::vector<uint8_t> write_mtm(const MtmSpec& spec) {
+std::vector<uint8_t> write_mtm(const MtmSpec& song) {
     ByteWriter out;
-    write_header(out, spec);
-    for (const MtmSampleSpec& sample : spec.samples) write_sample(out, sample);
-    std::vector<uint8_t> orders = spec.orders;
+    write_header(out, song);
+    for (const MtmSampleSpec& sample : song.samples) write_sample(out, sample);
+    std::vector<uint8_t> orders = song.orders;
     orders.resize(128, 0);
     out.bytes(orders);
-    for (const MtmTrack& track : spec.tracks)
+    for (const MtmTrack& track : song.tracks)
         out.bytes(std::vector<uint8_t>(track.begin(), track.end()));
-    for (const std::vector<uint16_t>& pattern : spec.patterns) {
+    for (const std::vector<uint16_t>& pattern : song.patterns) {
         for (std::size_t c = 0; c < 32; ++c) out.u16le(c < pattern.size() ? pattern[c] : 0);
     }
-    out.text(spec.comment).bytes(spec.sample_data);
+    out.text(song.comment).bytes(song.sample_data);
     return out.take();
 }

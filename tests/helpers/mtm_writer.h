@@ -41,4 +41,4 @@ struct MtmSpec {
     std::optional<uint8_t> sample_count;
 };
 
-[[nodiscard]] std::vector<uint8_t> write_mtm(const MtmSpec& spec);
+[[nodiscard]] std::vector<uint8_t> write_mtm(const MtmSpec& song);

@@ -4,18 +4,18 @@
 
 namespace {
 
-void write_header(ByteWriter& out, const S669Spec& spec) {
-    out.name(spec.signature, 2).name(spec.message, 108, ' ');
-    out.u8(spec.sample_count.value_or(static_cast<uint8_t>(spec.samples.size())));
-    out.u8(spec.pattern_count.value_or(static_cast<uint8_t>(spec.patterns.size())));
+void write_header(ByteWriter& out, const S669Spec& song) {
+    out.name(song.signature, 2).name(song.message, 108, ' ');
+    out.u8(song.sample_count.value_or(static_cast<uint8_t>(song.samples.size())));
+    out.u8(song.pattern_count.value_or(static_cast<uint8_t>(song.patterns.size())));
     out.u8(0);  // loop order
-    std::vector<uint8_t> orders = spec.orders;
+    std::vector<uint8_t> orders = song.orders;
     orders.resize(128, 255);
     out.bytes(orders);
     std::vector<uint8_t> tempos(128, 0), breaks(128, 0);
-    for (std::size_t p = 0; p < spec.patterns.size() && p < 128; ++p) {
-        tempos[p] = spec.patterns[p].tempo;
-        breaks[p] = spec.patterns[p].break_row;
+    for (std::size_t p = 0; p < song.patterns.size() && p < 128; ++p) {
+        tempos[p] = song.patterns[p].tempo;
+        breaks[p] = song.patterns[p].break_row;
     }
     out.bytes(tempos).bytes(breaks);
 }
@@ -42,18 +42,18 @@ void S669Pattern::set_note(int row, int channel, uint8_t note, uint8_t instrumen
         static_cast<uint8_t>(((instrument & 15) << 4) | (volume & 15)));
 }
 
-std::vector<uint8_t> write_s669(const S669Spec& spec) {
+std::vector<uint8_t> write_s669(const S669Spec& song) {
     ByteWriter out;
-    write_header(out, spec);
-    for (const S669SampleSpec& sample : spec.samples) {
+    write_header(out, song);
+    for (const S669SampleSpec& sample : song.samples) {
         out.name(sample.name, 13)
             .u32le(sample.length)
             .u32le(sample.loop_start)
             .u32le(sample.loop_end);
     }
-    for (const S669Pattern& pattern : spec.patterns) {
+    for (const S669Pattern& pattern : song.patterns) {
         out.bytes(std::vector<uint8_t>(pattern.cells.begin(), pattern.cells.end()));
     }
-    out.bytes(spec.sample_data);
+    out.bytes(song.sample_data);
     return out.take();
 }

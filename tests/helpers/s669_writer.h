@@ -39,4 +39,4 @@ struct S669Spec {
     std::optional<uint8_t> pattern_count;
 };
 
-[[nodiscard]] std::vector<uint8_t> write_s669(const S669Spec& spec);
+[[nodiscard]] std::vector<uint8_t> write_s669(const S669Spec& song);

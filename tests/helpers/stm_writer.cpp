@@ -10,10 +10,10 @@ constexpr std::size_t SAMPLES = 31;
 constexpr std::size_t SAMPLE_HEADERS_AT = 48;
 constexpr std::size_t SAMPLE_HEADER_SIZE = 32;
 
-void write_header(ByteWriter& out, const StmSpec& spec) {
-    out.name(spec.title, 20).name(spec.tracker, 8).u8(0x1A).u8(spec.file_type);
-    out.u8(spec.major_version).u8(spec.minor_version).u8(spec.tempo);
-    out.u8(spec.pattern_count.value_or(static_cast<uint8_t>(spec.patterns.size())));
+void write_header(ByteWriter& out, const StmSpec& song) {
+    out.name(song.title, 20).name(song.tracker, 8).u8(0x1A).u8(song.file_type);
+    out.u8(song.major_version).u8(song.minor_version).u8(song.tempo);
+    out.u8(song.pattern_count.value_or(static_cast<uint8_t>(song.patterns.size())));
     out.u8(64).fill(13);  // global volume, reserved
 }
 
@@ -49,26 +49,26 @@ void StmPattern::set_cell(int row, int channel, uint8_t note, uint8_t instrument
          static_cast<uint8_t>(((volume >> 3) << 4) | (command & 15)), info});
 }
 
-std::vector<uint8_t> write_stm(const StmSpec& spec) {
+std::vector<uint8_t> write_stm(const StmSpec& song) {
     ByteWriter out;
-    write_header(out, spec);
+    write_header(out, song);
     for (std::size_t i = 0; i < SAMPLES; ++i) {
-        write_sample_header(out, i < spec.samples.size()
-                                     ? spec.samples[i]
+        write_sample_header(out, i < song.samples.size()
+                                     ? song.samples[i]
                                      : StmSampleSpec{"", 0, 0, 0xFFFF, 0, 8363, {}});
     }
-    std::vector<uint8_t> orders = spec.orders;
+    std::vector<uint8_t> orders = song.orders;
     orders.resize(128, 99);
     out.bytes(orders);
-    for (const StmPattern& pattern : spec.patterns) {
+    for (const StmPattern& pattern : song.patterns) {
         out.bytes(std::vector<uint8_t>(pattern.cells.begin(), pattern.cells.end()));
     }
-    for (std::size_t i = 0; i < spec.samples.size() && i < SAMPLES; ++i) {
-        if (spec.samples[i].data.empty()) continue;
+    for (std::size_t i = 0; i < song.samples.size() && i < SAMPLES; ++i) {
+        if (song.samples[i].data.empty()) continue;
         out.pad_to(align16(out.size()));
         out.put_u16le_at(SAMPLE_HEADERS_AT + i * SAMPLE_HEADER_SIZE + 14,
                          static_cast<uint16_t>(out.size() / 16));
-        out.bytes(spec.samples[i].data);
+        out.bytes(song.samples[i].data);
     }
     return out.take();
 }

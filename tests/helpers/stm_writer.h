@@ -43,4 +43,4 @@ struct StmSpec {
     std::optional<uint8_t> pattern_count;
 };
 
-[[nodiscard]] std::vector<uint8_t> write_stm(const StmSpec& spec);
+[[nodiscard]] std::vector<uint8_t> write_stm(const StmSpec& song);

@@ -33,23 +33,23 @@ std::vector<uint8_t> ult_empty_track() {
     return ult_repeat(64, UltEventSpec{});
 }
 
-std::vector<uint8_t> write_ult(const UltSpec& spec) {
+std::vector<uint8_t> write_ult(const UltSpec& song) {
     ByteWriter out;
-    out.text("MAS_UTrack_V00").u8(static_cast<uint8_t>(spec.version));
-    out.name(spec.title, 32);
-    out.u8(static_cast<uint8_t>(spec.comment_lines.size()));
-    for (const std::string& line : spec.comment_lines) out.name(line, 32, ' ');
-    out.u8(spec.sample_count.value_or(static_cast<uint8_t>(spec.samples.size())));
-    for (const UltSampleSpec& sample : spec.samples) write_sample_record(out, sample, spec.version);
+    out.text("MAS_UTrack_V00").u8(static_cast<uint8_t>(song.version));
+    out.name(song.title, 32);
+    out.u8(static_cast<uint8_t>(song.comment_lines.size()));
+    for (const std::string& line : song.comment_lines) out.name(line, 32, ' ');
+    out.u8(song.sample_count.value_or(static_cast<uint8_t>(song.samples.size())));
+    for (const UltSampleSpec& sample : song.samples) write_sample_record(out, sample, song.version);
     const std::size_t orders_at = out.size();
-    out.bytes(spec.orders).pad_to(orders_at + 256, 255);
-    out.u8(static_cast<uint8_t>(spec.channels - 1)).u8(static_cast<uint8_t>(spec.patterns - 1));
-    if (spec.version == '3' || spec.version == '4') {
-        for (int c = 0; c < spec.channels; ++c) {
-            out.u8(c < static_cast<int>(spec.panning.size()) ? spec.panning[c] : uint8_t{0});
+    out.bytes(song.orders).pad_to(orders_at + 256, 255);
+    out.u8(static_cast<uint8_t>(song.channels - 1)).u8(static_cast<uint8_t>(song.patterns - 1));
+    if (song.version == '3' || song.version == '4') {
+        for (int c = 0; c < song.channels; ++c) {
+            out.u8(c < static_cast<int>(song.panning.size()) ? song.panning[c] : uint8_t{0});
         }
     }
-    for (const std::vector<uint8_t>& track : spec.tracks) out.bytes(track);
-    out.bytes(spec.sample_data);
+    for (const std::vector<uint8_t>& track : song.tracks) out.bytes(track);
+    out.bytes(song.sample_data);
     return out.take();
 }

@@ -48,4 +48,4 @@ struct UltSpec {
     std::optional<uint8_t> sample_count;
 };
 
-[[nodiscard]] std::vector<uint8_t> write_ult(const UltSpec& spec);
+[[nodiscard]] std::vector<uint8_t> write_ult(const UltSpec& song);

@@ -17,18 +17,18 @@ TrackRow opening_and(TrackRow row) {
 
 // One sample and one empty pattern played once.
 S669Spec small_song() {
-    S669Spec spec;
-    spec.samples = {{"drum", 4, 0, 0xFFFFF}};
-    spec.orders = {0};
-    spec.patterns.resize(1);
-    spec.sample_data = {1, 2, 3, 4};
-    return spec;
+    S669Spec song;
+    song.samples = {{"drum", 4, 0, 0xFFFFF}};
+    song.orders = {0};
+    song.patterns.resize(1);
+    song.sample_data = {1, 2, 3, 4};
+    return song;
 }
 
 class S669Test : public LoaderTest {
   protected:
     S669Test() : LoaderTest(loader_669) {}
-    ModulePtr load(const S669Spec& spec) { return load_bytes(write_s669(spec)); }
+    ModulePtr load(const S669Spec& song) { return load_bytes(write_s669(song)); }
 };
 
 TEST_F(S669Test, TestAcceptsBothSignaturesOnly) {
@@ -43,12 +43,12 @@ TEST_F(S669Test, TestAcceptsBothSignaturesOnly) {
 TEST_F(S669Test, HeaderFieldsReachTheRecord) {
     for (const auto& [signature, format] :
          std::vector<std::pair<std::string, std::string>>{{"if", "669"}, {"JN", "Extended 669"}}) {
-        S669Spec spec = small_song();
-        spec.signature = signature;
-        spec.message = "Not taken";
-        spec.patterns.resize(3);
-        spec.orders = {2, 0, 1, 255, 1, 2};
-        ModulePtr m = load(spec);
+        S669Spec song = small_song();
+        song.signature = signature;
+        song.message = "Not taken";
+        song.patterns.resize(3);
+        song.orders = {2, 0, 1, 255, 1, 2};
+        ModulePtr m = load(song);
         ASSERT_NE(m, nullptr) << last_error;
         EXPECT_STREQ(m->format_name.get(), format.c_str());
         EXPECT_EQ(m->song_name, nullptr);
@@ -70,18 +70,18 @@ TEST_F(S669Test, HeaderFieldsReachTheRecord) {
 }
 
 TEST_F(S669Test, AnOrderListWithoutEndMarkPlaysAll128) {
-    S669Spec spec = small_song();
-    spec.orders.assign(128, 0);
-    ModulePtr m = load(spec);
+    S669Spec song = small_song();
+    song.orders.assign(128, 0);
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_EQ(m->position_count, 128);
 }
 
 TEST_F(S669Test, OrdersNamingMissingPatternsAreDropped) {
-    S669Spec spec = small_song();
-    spec.patterns.resize(2);
-    spec.orders = {1, 2, 0, 200, 1, 255, 7};
-    ModulePtr m = load(spec);
+    S669Spec song = small_song();
+    song.patterns.resize(2);
+    song.orders = {1, 2, 0, 200, 1, 255, 7};
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_EQ(m->position_count, 3);
     EXPECT_EQ(std::vector<uint8_t>(m->positions, m->positions + 6),
@@ -105,10 +105,10 @@ TEST_F(S669Test, CellsBecomeOperations) {
         {0xFF, 0x05, {}},
     };
     for (const Case& c : cases) {
-        S669Spec spec = small_song();
-        spec.patterns[0].set(0, 2, c.byte0, c.byte1, 0x12);
-        spec.patterns[0].set(9, 2, c.byte0, c.byte1, 0x34);  // the effect byte is not read
-        ModulePtr m = load(spec);
+        S669Spec song = small_song();
+        song.patterns[0].set(0, 2, c.byte0, c.byte1, 0x12);
+        song.patterns[0].set(9, 2, c.byte0, c.byte1, 0x34);  // the effect byte is not read
+        ModulePtr m = load(song);
         ASSERT_NE(m, nullptr) << last_error;
         const std::vector<TrackRow> rows = track_rows(m->tracks[2]);
         ASSERT_EQ(rows.size(), 64u);
@@ -118,9 +118,9 @@ TEST_F(S669Test, CellsBecomeOperations) {
 }
 
 TEST_F(S669Test, EveryTrackOpensWithTempoAndSpeed) {
-    S669Spec spec = small_song();
-    spec.patterns[0].set_note(1, 7, 12, 3, 15);
-    ModulePtr m = load(spec);
+    S669Spec song = small_song();
+    song.patterns[0].set_note(1, 7, 12, 3, 15);
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     for (int c = 0; c < 8; ++c) {
         const std::vector<TrackRow> rows = track_rows(m->tracks[c]);
@@ -136,11 +136,11 @@ TEST_F(S669Test, BreakRowsSetThePatternLength) {
     const std::vector<std::pair<uint8_t, uint16_t>> cases = {
         {63, 64}, {0, 1}, {31, 32}, {64, 64}, {255, 64}};
     for (const auto& [break_row, rows] : cases) {
-        S669Spec spec = small_song();
-        spec.patterns.resize(2);
-        spec.patterns[1].break_row = break_row;
-        spec.patterns[1].set_note(0, 0, 1, 1, 1);
-        ModulePtr m = load(spec);
+        S669Spec song = small_song();
+        song.patterns.resize(2);
+        song.patterns[1].break_row = break_row;
+        song.patterns[1].set_note(0, 0, 1, 1, 1);
+        ModulePtr m = load(song);
         ASSERT_NE(m, nullptr) << last_error;
         EXPECT_EQ(m->pattern_rows, (std::vector<uint16_t>{64, rows}));
         EXPECT_EQ(track_rows(m->tracks[8]).size(), rows);
@@ -168,10 +168,10 @@ TEST_F(S669Test, SampleRecordsBecomeSamples) {
         {{"s", 5000, 4999, 9000}, 5000, SAMPLE_LOOP},
     };
     for (const Case& c : cases) {
-        S669Spec spec = small_song();
-        spec.samples = {c.stored};
-        spec.sample_data.assign(5000, 0x80);
-        ModulePtr m = load(spec);
+        S669Spec song = small_song();
+        song.samples = {c.stored};
+        song.sample_data.assign(5000, 0x80);
+        ModulePtr m = load(song);
         ASSERT_NE(m, nullptr) << last_error;
         const SampleInfo& s = m->instruments[0].samples[0];
         const std::string which =
@@ -186,10 +186,10 @@ TEST_F(S669Test, SampleRecordsBecomeSamples) {
 }
 
 TEST_F(S669Test, SampleDataFollowsThePatternsInInstrumentOrder) {
-    S669Spec spec = small_song();
-    spec.samples = {{"kick", 2, 0, 0xFFFFF}, {"", 0, 0, 0xFFFFF}, {"snare", 3, 0, 0xFFFFF}};
-    spec.sample_data = {7, 8, 4, 5, 6};
-    ModulePtr m = load(spec);
+    S669Spec song = small_song();
+    song.samples = {{"kick", 2, 0, 0xFFFFF}, {"", 0, 0, 0xFFFFF}, {"snare", 3, 0, 0xFFFFF}};
+    song.sample_data = {7, 8, 4, 5, 6};
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_STREQ(m->instruments[2].name.get(), "snare");
     EXPECT_EQ(m->instruments[1].name, nullptr);
@@ -232,11 +232,11 @@ TEST_F(S669Test, DamagedFilesFailWithTheirText) {
 }
 
 TEST_F(S669Test, A128PatternFileLoads) {
-    S669Spec spec = small_song();
-    spec.patterns.resize(128);
-    spec.patterns[127].break_row = 9;
-    spec.orders = {127};
-    ModulePtr m = load(spec);
+    S669Spec song = small_song();
+    song.patterns.resize(128);
+    song.patterns[127].break_row = 9;
+    song.orders = {127};
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_EQ(m->track_count, 1024);
     EXPECT_EQ(m->pattern_rows[127], 10);

@@ -31,25 +31,25 @@ FarSampleSpec sample(uint8_t number, const char* name, std::vector<uint8_t> data
 
 // One pattern of 64 empty rows and one sample of four bytes.
 FarSpec small_song() {
-    FarSpec spec;
-    spec.song_name = "Farandole song";
-    spec.orders = {0};
-    spec.song_length = 1;
-    spec.patterns = {empty_pattern()};
-    spec.samples = {sample(0, "drum", {1, 2, 3, 4})};
-    return spec;
+    FarSpec song;
+    song.song_name = "Farandole song";
+    song.orders = {0};
+    song.song_length = 1;
+    song.patterns = {empty_pattern()};
+    song.samples = {sample(0, "drum", {1, 2, 3, 4})};
+    return song;
 }
 
 class FarTest : public LoaderTest {
   protected:
     FarTest() : LoaderTest(loader_far) {}
 
-    ModulePtr load(const FarSpec& spec) { return load_bytes(write_far(spec)); }
+    ModulePtr load(const FarSpec& song) { return load_bytes(write_far(song)); }
     // Row 0 of channel 0 for one cell.
     TrackRow first_row_of(const FarCellSpec& cell) {
-        FarSpec spec = small_song();
-        far_set_cell(*spec.patterns[0], 0, 0, cell);
-        ModulePtr m = load(spec);
+        FarSpec song = small_song();
+        far_set_cell(*song.patterns[0], 0, 0, cell);
+        ModulePtr m = load(song);
         if (m == nullptr) return {0xEE};
         return track_rows(m->tracks[0]).at(0);
     }
@@ -67,13 +67,13 @@ TEST_F(FarTest, TestWantsTheFourSignatureBytes) {
 }
 
 TEST_F(FarTest, HeaderFieldsReachTheRecord) {
-    FarSpec spec = small_song();
-    spec.speed = 5;
-    spec.panning[0] = 0x0B;
-    spec.panning[1] = 0x1B;
-    spec.panning[15] = 0x0F;
-    spec.song_text = "Made\twith care";
-    ModulePtr m = load(spec);
+    FarSpec song = small_song();
+    song.speed = 5;
+    song.panning[0] = 0x0B;
+    song.panning[1] = 0x1B;
+    song.panning[15] = 0x0F;
+    song.song_text = "Made\twith care";
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_STREQ(m->song_name.get(), "Farandole song");
     EXPECT_STREQ(m->format_name.get(), "Farandole");
@@ -97,12 +97,12 @@ TEST_F(FarTest, NoSongTextLeavesNoComment) {
 }
 
 TEST_F(FarTest, AbsentPatternsTakeNoRoomAndHaveTwoEmptyRows) {
-    FarSpec spec = small_song();
-    spec.patterns = {empty_pattern(), std::nullopt, std::nullopt, empty_pattern(14)};
-    far_set_cell(*spec.patterns[3], 0, 5, {1, 0, 0, 0});
-    spec.orders = {0, 3, 1};
-    spec.song_length = 3;
-    ModulePtr m = load(spec);
+    FarSpec song = small_song();
+    song.patterns = {empty_pattern(), std::nullopt, std::nullopt, empty_pattern(14)};
+    far_set_cell(*song.patterns[3], 0, 5, {1, 0, 0, 0});
+    song.orders = {0, 3, 1};
+    song.song_length = 3;
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_EQ(m->pattern_count, 4);
     EXPECT_EQ(m->track_count, 64);
@@ -112,12 +112,12 @@ TEST_F(FarTest, AbsentPatternsTakeNoRoomAndHaveTwoEmptyRows) {
 }
 
 TEST_F(FarTest, CellsBeyondTheStoredBytesAreEmpty) {
-    FarSpec spec = small_song();
+    FarSpec song = small_song();
     FarPatternSpec pattern;
     pattern.break_byte = 63;  // 65 rows, of which only row 0 is stored
     far_set_cell(pattern, 0, 0, {2, 1, 0, 0});
-    spec.patterns = {pattern};
-    ModulePtr m = load(spec);
+    song.patterns = {pattern};
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_EQ(m->pattern_rows[0], 65);
     const std::vector<TrackRow> rows = track_rows(m->tracks[0]);
@@ -149,9 +149,9 @@ TEST_F(FarTest, CellsAreTranslated) {
 }
 
 TEST_F(FarTest, SamplesKeepTheSlotOfTheirNumber) {
-    FarSpec spec = small_song();
-    spec.samples = {sample(0, "zero", {1, 1}), sample(1, "one", {2, 2, 2}), sample(2, "two", {3})};
-    ModulePtr m = load(spec);
+    FarSpec song = small_song();
+    song.samples = {sample(0, "zero", {1, 1}), sample(1, "one", {2, 2, 2}), sample(2, "two", {3})};
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     ASSERT_EQ(m->instrument_count, 3);
     EXPECT_STREQ(m->instruments[2].name.get(), "two");
@@ -163,9 +163,9 @@ TEST_F(FarTest, SamplesKeepTheSlotOfTheirNumber) {
 // Samples 1 and 5 present: the instrument numbers in the tracks still name them, so the
 // table reaches slot 5 and the numbers without a sample are empty instruments.
 TEST_F(FarTest, SampleMapWithGapsKeepsNumbers) {
-    FarSpec spec = small_song();
-    spec.samples = {sample(1, "one", {1, 1}), sample(5, "five", {5, 5, 5})};
-    ModulePtr m = load(spec);
+    FarSpec song = small_song();
+    song.samples = {sample(1, "one", {1, 1}), sample(5, "five", {5, 5, 5})};
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     ASSERT_EQ(m->instrument_count, 6);
     EXPECT_EQ(m->instruments[0].sample_count, 0);
@@ -177,7 +177,7 @@ TEST_F(FarTest, SampleMapWithGapsKeepsNumbers) {
 }
 
 TEST_F(FarTest, SampleHeadersBecomeSamples) {
-    FarSpec spec = small_song();
+    FarSpec song = small_song();
     FarSampleSpec wide = sample(0, "wide", std::vector<uint8_t>(1024, 9));
     wide.loop_start = 400;
     wide.loop_end = 1000;
@@ -185,8 +185,8 @@ TEST_F(FarTest, SampleHeadersBecomeSamples) {
     wide.loop_mode = 8;
     FarSampleSpec looped = sample(1, "looped", {1, 2, 3});
     looped.loop_mode = 1;
-    spec.samples = {wide, looped};
-    ModulePtr m = load(spec);
+    song.samples = {wide, looped};
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     const SampleInfo& s0 = m->instruments[0].samples[0];
     EXPECT_EQ(s0.length, 512u);
@@ -203,12 +203,12 @@ TEST_F(FarTest, SampleHeadersBecomeSamples) {
 }
 
 TEST_F(FarTest, BreakByte255IsCutTo256Rows) {
-    FarSpec spec = small_song();
-    spec.patterns = {empty_pattern(255)};
-    far_set_cell(*spec.patterns[0], 255, 0, {3, 0, 0, 0});
-    spec.patterns[0]->cells.resize(257 * FAR_CHANNELS);
-    far_set_cell(*spec.patterns[0], 256, 0, {4, 0, 0, 0});
-    ModulePtr m = load(spec);
+    FarSpec song = small_song();
+    song.patterns = {empty_pattern(255)};
+    far_set_cell(*song.patterns[0], 255, 0, {3, 0, 0, 0});
+    song.patterns[0]->cells.resize(257 * FAR_CHANNELS);
+    far_set_cell(*song.patterns[0], 256, 0, {4, 0, 0, 0});
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_EQ(m->pattern_rows[0], 256);
     const std::vector<TrackRow> rows = track_rows(m->tracks[0]);

@@ -34,24 +34,24 @@ MedSampleSpec sample(std::vector<uint8_t> data, uint16_t loop_start = 0, uint16_
 
 // One sample and one block of four tracks and 64 rows.
 MedSpec small_song(bool mmd1 = false) {
-    MedSpec spec;
-    spec.mmd1 = mmd1;
-    spec.samples = {sample({1, 2, 3, 4})};
-    spec.blocks = {block(4, 63)};
-    spec.play_sequence = {0};
-    return spec;
+    MedSpec song;
+    song.mmd1 = mmd1;
+    song.samples = {sample({1, 2, 3, 4})};
+    song.blocks = {block(4, 63)};
+    song.play_sequence = {0};
+    return song;
 }
 
 class MedTest : public LoaderTest {
   protected:
     MedTest() : LoaderTest(loader_med) {}
 
-    ModulePtr load(const MedSpec& spec) { return load_bytes(write_med(spec)); }
+    ModulePtr load(const MedSpec& song) { return load_bytes(write_med(song)); }
     // Row 0 of track 0 for one cell.
     TrackRow first_row_of(bool mmd1, const std::vector<uint8_t>& cell) {
-        MedSpec spec = small_song(mmd1);
-        med_set_cell(spec.blocks[0], 0, 0, cell);
-        ModulePtr m = load(spec);
+        MedSpec song = small_song(mmd1);
+        med_set_cell(song.blocks[0], 0, 0, cell);
+        ModulePtr m = load(song);
         if (m == nullptr) return {0xEE};
         return track_rows(m->tracks[0]).at(0);
     }
@@ -67,10 +67,10 @@ TEST_F(MedTest, TestAcceptsBothBlockFormats) {
 }
 
 TEST_F(MedTest, SongFieldsReachTheRecord) {
-    MedSpec spec = small_song();
-    spec.blocks = {block(4, 63), block(4, 63)};
-    spec.play_sequence = {1, 0, 1};
-    ModulePtr m = load(spec);
+    MedSpec song = small_song();
+    song.blocks = {block(4, 63), block(4, 63)};
+    song.play_sequence = {1, 0, 1};
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_STREQ(m->format_name.get(), "MED");
     EXPECT_EQ(m->song_name, nullptr);
@@ -90,9 +90,9 @@ TEST_F(MedTest, DefaultTempoIsConverted) {
     const std::vector<std::pair<uint16_t, uint8_t>> cases = {{33, 125}, {1, 3},     {67, 253},
                                                              {68, 255}, {240, 255}, {0, 125}};
     for (const auto& [tempo, bpm] : cases) {
-        MedSpec spec = small_song();
-        spec.tempo = tempo;
-        ModulePtr m = load(spec);
+        MedSpec song = small_song();
+        song.tempo = tempo;
+        ModulePtr m = load(song);
         ASSERT_NE(m, nullptr) << last_error;
         EXPECT_EQ(m->initial_tempo, bpm) << tempo;
     }
@@ -100,12 +100,12 @@ TEST_F(MedTest, DefaultTempoIsConverted) {
 
 // Every block is widened to the widest one; the tracks a block does not have are empty.
 TEST_F(MedTest, BlocksAreWidenedToTheWidest) {
-    MedSpec spec = small_song();
-    spec.blocks = {block(4, 63), block(8, 127), block(6, 15)};
-    med_set_cell(spec.blocks[0], 0, 3, mmd0_cell(1, 0, 0, 0));
-    med_set_cell(spec.blocks[1], 127, 7, mmd0_cell(2, 0, 0, 0));
-    med_set_cell(spec.blocks[2], 1, 5, mmd0_cell(3, 0, 0, 0));
-    ModulePtr m = load(spec);
+    MedSpec song = small_song();
+    song.blocks = {block(4, 63), block(8, 127), block(6, 15)};
+    med_set_cell(song.blocks[0], 0, 3, mmd0_cell(1, 0, 0, 0));
+    med_set_cell(song.blocks[1], 127, 7, mmd0_cell(2, 0, 0, 0));
+    med_set_cell(song.blocks[2], 1, 5, mmd0_cell(3, 0, 0, 0));
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_EQ(m->channel_count, 8);
     EXPECT_EQ(m->track_count, 24);
@@ -118,20 +118,20 @@ TEST_F(MedTest, BlocksAreWidenedToTheWidest) {
 }
 
 TEST_F(MedTest, Mmd1LinesUpTo255Load) {
-    MedSpec spec = small_song(true);
-    spec.blocks = {block(2, 255)};
-    med_set_cell(spec.blocks[0], 255, 1, mmd1_cell(13, 0, 0, 0));
-    ModulePtr m = load(spec);
+    MedSpec song = small_song(true);
+    song.blocks = {block(2, 255)};
+    med_set_cell(song.blocks[0], 255, 1, mmd1_cell(13, 0, 0, 0));
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_EQ(m->pattern_rows[0], 256);
     EXPECT_EQ(track_rows(m->tracks[1]).at(255), (TrackRow{OP_NOTE, 36}));
 }
 
 TEST_F(MedTest, Mmd1LinesAbove255AreReportedOnStandardOutput) {
-    MedSpec spec = small_song(true);
-    spec.blocks = {block(2, 63), block(2, 256)};
+    MedSpec song = small_song(true);
+    song.blocks = {block(2, 63), block(2, 256)};
     testing::internal::CaptureStdout();
-    EXPECT_EQ(load(spec), nullptr);
+    EXPECT_EQ(load(song), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't load patterns > 256 rows\n");
     EXPECT_EQ(last_error, nullptr);
 }
@@ -193,10 +193,10 @@ TEST_F(MedTest, CommandsAreTranslated) {
 }
 
 TEST_F(MedTest, SamplesTakeTheirLoopsFromTheSong) {
-    MedSpec spec = small_song();
-    spec.samples = {sample({1, 2, 3}, 100, 1), sample({4, 5}, 100, 2), sample({6})};
-    spec.samples[2].stored_length = 0x4D4D4430;
-    ModulePtr m = load(spec);
+    MedSpec song = small_song();
+    song.samples = {sample({1, 2, 3}, 100, 1), sample({4, 5}, 100, 2), sample({6})};
+    song.samples[2].stored_length = 0x4D4D4430;
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     ASSERT_EQ(m->instrument_count, 3);
     const SampleInfo& s0 = m->instruments[0].samples[0];
@@ -216,9 +216,9 @@ TEST_F(MedTest, SamplesTakeTheirLoopsFromTheSong) {
 
 // The song block has loop entries for 63 samples and no cell can name a 64th.
 TEST_F(MedTest, SamplesBeyond63AreLeftOut) {
-    MedSpec spec = small_song();
-    for (int i = 1; i < 70; ++i) spec.samples.push_back(sample({static_cast<uint8_t>(i)}));
-    ModulePtr m = load(spec);
+    MedSpec song = small_song();
+    for (int i = 1; i < 70; ++i) song.samples.push_back(sample({static_cast<uint8_t>(i)}));
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_EQ(m->instrument_count, 63);
     EXPECT_EQ(store_.loads.back().data, (std::vector<uint8_t>{62}));
@@ -226,12 +226,12 @@ TEST_F(MedTest, SamplesBeyond63AreLeftOut) {
 
 // The record holds 32 channels: the tracks beyond are read past, not kept.
 TEST_F(MedTest, TracksBeyond32AreLeftOut) {
-    MedSpec spec = small_song(true);
-    spec.blocks = {block(40, 3)};
-    med_set_cell(spec.blocks[0], 0, 31, mmd1_cell(1, 0, 0, 0));
-    med_set_cell(spec.blocks[0], 0, 39, mmd1_cell(2, 0, 0, 0));
-    med_set_cell(spec.blocks[0], 1, 0, mmd1_cell(3, 0, 0, 0));
-    ModulePtr m = load(spec);
+    MedSpec song = small_song(true);
+    song.blocks = {block(40, 3)};
+    med_set_cell(song.blocks[0], 0, 31, mmd1_cell(1, 0, 0, 0));
+    med_set_cell(song.blocks[0], 0, 39, mmd1_cell(2, 0, 0, 0));
+    med_set_cell(song.blocks[0], 1, 0, mmd1_cell(3, 0, 0, 0));
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_EQ(m->channel_count, 32);
     EXPECT_EQ(track_rows(m->tracks[31]).at(0), (TrackRow{OP_NOTE, 24}));
@@ -239,16 +239,16 @@ TEST_F(MedTest, TracksBeyond32AreLeftOut) {
 }
 
 TEST_F(MedTest, PlaySequenceIsCutTo256AndToTheBlocks) {
-    MedSpec spec = small_song();
-    spec.play_sequence.assign(256, 0);
-    spec.song_length = 400;
-    ModulePtr m = load(spec);
+    MedSpec song = small_song();
+    song.play_sequence.assign(256, 0);
+    song.song_length = 400;
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_EQ(m->position_count, 256);
 
-    spec.play_sequence = {0, 3, 0};
-    spec.song_length.reset();
-    m = load(spec);
+    song.play_sequence = {0, 3, 0};
+    song.song_length.reset();
+    m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_EQ(m->position_count, 2);
 }

@@ -11,19 +11,19 @@ constexpr uint8_t EFFECT_A = OP_PT_EFFECT_0 + 10;
 
 // One sample, one stored track and one pattern naming it on channel 0.
 MtmSpec small_song() {
-    MtmSpec spec;
-    spec.title = "Little tune";
-    spec.samples = {{"lead", 4, 0, 0, 0, 64, 0}};
-    spec.tracks.resize(1);
-    spec.patterns = {{1, 0, 0, 0}};
-    spec.sample_data = {1, 2, 3, 4};
-    return spec;
+    MtmSpec song;
+    song.title = "Little tune";
+    song.samples = {{"lead", 4, 0, 0, 0, 64, 0}};
+    song.tracks.resize(1);
+    song.patterns = {{1, 0, 0, 0}};
+    song.sample_data = {1, 2, 3, 4};
+    return song;
 }
 
 class MtmTest : public LoaderTest {
   protected:
     MtmTest() : LoaderTest(loader_mtm) {}
-    ModulePtr load(const MtmSpec& spec) { return load_bytes(write_mtm(spec)); }
+    ModulePtr load(const MtmSpec& song) { return load_bytes(write_mtm(song)); }
 };
 
 TEST_F(MtmTest, TestAcceptsOnlyTheSignature) {
@@ -38,14 +38,14 @@ TEST_F(MtmTest, TestAcceptsOnlyTheSignature) {
 }
 
 TEST_F(MtmTest, HeaderFieldsReachTheRecord) {
-    MtmSpec spec = small_song();
-    spec.last_position = 200;  // more positions than the 128 stored orders
-    spec.orders = {0, 1, 0};
-    spec.patterns = {{1, 0, 0, 0}, {0, 1, 0, 0}};
-    spec.panning[0] = 0x17;
-    spec.panning[31] = 0x0F;
-    spec.comment = "Hi\tthere";
-    ModulePtr m = load(spec);
+    MtmSpec song = small_song();
+    song.last_position = 200;  // more positions than the 128 stored orders
+    song.orders = {0, 1, 0};
+    song.patterns = {{1, 0, 0, 0}, {0, 1, 0, 0}};
+    song.panning[0] = 0x17;
+    song.panning[31] = 0x0F;
+    song.comment = "Hi\tthere";
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_STREQ(m->song_name.get(), "Little tune");
     EXPECT_STREQ(m->format_name.get(), "MTM");
@@ -82,9 +82,9 @@ TEST_F(MtmTest, RowsBecomeOperations) {
         {{0x04, 0x10, 0x00}, {OP_INSTRUMENT, 0, OP_NOTE, 25}},
     };
     for (const Case& c : cases) {
-        MtmSpec spec = small_song();
-        std::copy(c.bytes, c.bytes + 3, spec.tracks[0].begin() + 5 * 3);
-        ModulePtr m = load(spec);
+        MtmSpec song = small_song();
+        std::copy(c.bytes, c.bytes + 3, song.tracks[0].begin() + 5 * 3);
+        ModulePtr m = load(song);
         ASSERT_NE(m, nullptr) << last_error;
         const std::vector<TrackRow> rows = track_rows(m->tracks[1]);
         ASSERT_EQ(rows.size(), 64u);
@@ -94,23 +94,23 @@ TEST_F(MtmTest, RowsBecomeOperations) {
 }
 
 TEST_F(MtmTest, TrackZeroIsTheEmptyTrackEvenWithoutStoredTracks) {
-    MtmSpec spec = small_song();
-    spec.tracks.clear();
-    spec.patterns = {{0, 0, 0, 0}};
-    ModulePtr m = load(spec);
+    MtmSpec song = small_song();
+    song.tracks.clear();
+    song.patterns = {{0, 0, 0, 0}};
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_EQ(m->track_count, 1);
     EXPECT_EQ(m->tracks[0], (Track{225, 225, 225, 225, 225, 225, 225, 225, 0}));
 }
 
 TEST_F(MtmTest, PatternsTakeTheStoredTrackNumbers) {
-    MtmSpec spec = small_song();
-    spec.channel_count = 2;
-    spec.tracks.resize(3);
-    mtm_set_row(spec.tracks[2], 0, 10, 1, 0, 0);
+    MtmSpec song = small_song();
+    song.channel_count = 2;
+    song.tracks.resize(3);
+    mtm_set_row(song.tracks[2], 0, 10, 1, 0, 0);
     // Words for channels beyond the channel count are read and left alone.
-    spec.patterns = {{3, 2, 1, 1}, {0, 3}};
-    ModulePtr m = load(spec);
+    song.patterns = {{3, 2, 1, 1}, {0, 3}};
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_EQ(m->track_count, 4);
     EXPECT_EQ(m->patterns, (std::vector<uint16_t>{3, 2, 0, 3}));
@@ -119,19 +119,19 @@ TEST_F(MtmTest, PatternsTakeTheStoredTrackNumbers) {
 }
 
 TEST_F(MtmTest, TrackNumbersPastTheStoredTracksPlayTheEmptyTrack) {
-    MtmSpec spec = small_song();
-    spec.patterns = {{1, 2, 900, 0xFFFF}};
-    ModulePtr m = load(spec);
+    MtmSpec song = small_song();
+    song.patterns = {{1, 2, 900, 0xFFFF}};
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_EQ(m->patterns, (std::vector<uint16_t>{1, 0, 0, 0}));
 }
 
 TEST_F(MtmTest, OrdersNamingMissingPatternsAreDropped) {
-    MtmSpec spec = small_song();
-    spec.patterns = {{1, 0, 0, 0}, {0, 0, 0, 0}};
-    spec.orders = {0, 7, 1, 2, 0, 9, 5};
-    spec.last_position = 4;
-    ModulePtr m = load(spec);
+    MtmSpec song = small_song();
+    song.patterns = {{1, 0, 0, 0}, {0, 0, 0, 0}};
+    song.orders = {0, 7, 1, 2, 0, 9, 5};
+    song.last_position = 4;
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_EQ(m->position_count, 3);
     // The orders behind the song follow as stored.
@@ -157,10 +157,10 @@ TEST_F(MtmTest, SampleRecordsBecomeSamples) {
         {{"s", 100, 0, 0, 0x19, 64, 0}, 100, 0, 0, 0, 7941},
     };
     for (const Case& c : cases) {
-        MtmSpec spec = small_song();
-        spec.samples = {c.stored};
-        spec.sample_data.assign(c.stored.length, 0x80);
-        ModulePtr m = load(spec);
+        MtmSpec song = small_song();
+        song.samples = {c.stored};
+        song.sample_data.assign(c.stored.length, 0x80);
+        ModulePtr m = load(song);
         ASSERT_NE(m, nullptr) << last_error;
         const SampleInfo& s = m->instruments[0].samples[0];
         EXPECT_EQ(s.length, c.length);
@@ -172,12 +172,12 @@ TEST_F(MtmTest, SampleRecordsBecomeSamples) {
 }
 
 TEST_F(MtmTest, SampleDataFollowsTheCommentInInstrumentOrder) {
-    MtmSpec spec = small_song();
-    spec.samples = {
+    MtmSpec song = small_song();
+    song.samples = {
         {"one", 3, 0, 0, 0, 40, 0}, {"", 0, 0, 0, 0, 64, 0}, {"three", 2, 0, 0, 0, 70, 0}};
-    spec.comment = "notes";
-    spec.sample_data = {1, 2, 3, 9, 8};
-    ModulePtr m = load(spec);
+    song.comment = "notes";
+    song.sample_data = {1, 2, 3, 9, 8};
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_STREQ(m->instruments[0].name.get(), "one");
     EXPECT_EQ(m->instruments[1].name, nullptr);
@@ -223,10 +223,10 @@ TEST_F(MtmTest, DamagedFilesFailWithTheirText) {
 }
 
 TEST_F(MtmTest, ThirtyTwoChannelsLoad) {
-    MtmSpec spec = small_song();
-    spec.channel_count = 32;
-    spec.patterns = {std::vector<uint16_t>(32, 1)};
-    ModulePtr m = load(spec);
+    MtmSpec song = small_song();
+    song.channel_count = 32;
+    song.patterns = {std::vector<uint16_t>(32, 1)};
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_EQ(m->patterns, std::vector<uint16_t>(32, 1));
 }

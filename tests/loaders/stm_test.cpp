@@ -17,18 +17,18 @@ constexpr uint8_t EFFECT_C = OP_PT_EFFECT_0 + 0xC;
 
 // One sample and one empty pattern played once.
 StmSpec small_song() {
-    StmSpec spec;
-    spec.title = "Scream song";
-    spec.samples = {{"bass", 4, 0, 0xFFFF, 64, 8363, {1, 2, 3, 4}}};
-    spec.orders = {0};
-    spec.patterns.resize(1);
-    return spec;
+    StmSpec song;
+    song.title = "Scream song";
+    song.samples = {{"bass", 4, 0, 0xFFFF, 64, 8363, {1, 2, 3, 4}}};
+    song.orders = {0};
+    song.patterns.resize(1);
+    return song;
 }
 
 class StmTest : public LoaderTest {
   protected:
     StmTest() : LoaderTest(loader_stm) {}
-    ModulePtr load(const StmSpec& spec) { return load_bytes(write_stm(spec)); }
+    ModulePtr load(const StmSpec& song) { return load_bytes(write_stm(song)); }
 };
 
 TEST_F(StmTest, TestLooksAtByte30AndTheNameOnly) {
@@ -48,10 +48,10 @@ TEST_F(StmTest, TestLooksAtByte30AndTheNameOnly) {
 }
 
 TEST_F(StmTest, HeaderFieldsReachTheRecord) {
-    StmSpec spec = small_song();
-    spec.patterns.resize(3);
-    spec.orders = {2, 0, 1, 1};
-    ModulePtr m = load(spec);
+    StmSpec song = small_song();
+    song.patterns.resize(3);
+    song.orders = {2, 0, 1, 1};
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_STREQ(m->song_name.get(), "Scream song");
     EXPECT_STREQ(m->format_name.get(), "Screamtracker 2");
@@ -83,10 +83,10 @@ TEST_F(StmTest, OrderListsEndAtTheMarkOrAfter128) {
         {std::vector<uint8_t>(128, 1), std::vector<uint8_t>(128, 1)},
     };
     for (const Case& c : cases) {
-        StmSpec spec = small_song();
-        spec.patterns.resize(2);
-        spec.orders = c.orders;
-        ModulePtr m = load(spec);
+        StmSpec song = small_song();
+        song.patterns.resize(2);
+        song.orders = c.orders;
+        ModulePtr m = load(song);
         ASSERT_NE(m, nullptr) << last_error;
         EXPECT_EQ(std::vector<uint8_t>(m->positions, m->positions + m->position_count),
                   c.positions);
@@ -116,9 +116,9 @@ TEST_F(StmTest, CellsBecomeOperations) {
         {{0xFE, 0x08, 0x10, 0x00}, {OP_INSTRUMENT, 0, EFFECT_C, 0, EFFECT_C, 8}},
     };
     for (const Case& c : cases) {
-        StmSpec spec = small_song();
-        spec.patterns[0].set(7, 1, c.cell);
-        ModulePtr m = load(spec);
+        StmSpec song = small_song();
+        song.patterns[0].set(7, 1, c.cell);
+        ModulePtr m = load(song);
         ASSERT_NE(m, nullptr) << last_error;
         const std::vector<TrackRow> rows = track_rows(m->tracks[1]);
         ASSERT_EQ(rows.size(), 64u);
@@ -156,9 +156,9 @@ TEST_F(StmTest, CommandsFollowScreamTrackerLetters) {
         {15, 0x66, {}},
     };
     for (const Case& c : cases) {
-        StmSpec spec = small_song();
-        spec.patterns[0].set_cell(0, 3, 0xFF, 0, 65, c.command, c.info);
-        ModulePtr m = load(spec);
+        StmSpec song = small_song();
+        song.patterns[0].set_cell(0, 3, 0xFF, 0, 65, c.command, c.info);
+        ModulePtr m = load(song);
         ASSERT_NE(m, nullptr) << last_error;
         EXPECT_EQ(track_rows(m->tracks[3])[0], c.expected) << int(c.command);
     }
@@ -181,10 +181,10 @@ TEST_F(StmTest, SampleHeadersBecomeSamples) {
         {{"s", 0xFFFF, 0, 0xFFFE, 64, 8000, {}}, 0xFFFF, 0xFFFE, looped},
     };
     for (const Case& c : cases) {
-        StmSpec spec = small_song();
-        spec.samples = {c.stored};
-        spec.samples[0].data.assign(c.stored.length, 0);
-        ModulePtr m = load(spec);
+        StmSpec song = small_song();
+        song.samples = {c.stored};
+        song.samples[0].data.assign(c.stored.length, 0);
+        ModulePtr m = load(song);
         ASSERT_NE(m, nullptr) << last_error;
         const SampleInfo& s = m->instruments[0].samples[0];
         const std::string which =
@@ -199,16 +199,16 @@ TEST_F(StmTest, SampleHeadersBecomeSamples) {
 }
 
 TEST_F(StmTest, SamplesLieOn16ByteBoundariesBehindThePatterns) {
-    StmSpec spec = small_song();
-    spec.patterns.resize(2);
-    spec.samples = {
+    StmSpec song = small_song();
+    song.patterns.resize(2);
+    song.samples = {
         {"a", 5, 0, 0xFFFF, 64, 8363, {1, 2, 3, 4, 5}},
         {"quiet", 40, 0, 0xFFFF, 0, 8363, {}},  // volume 0 takes no room
         {"one", 1, 0, 0xFFFF, 64, 8363, {}},    // nor does a length of 1
         {"b", 17, 0, 0xFFFF, 64, 8363, std::vector<uint8_t>(17, 9)},
         {"c", 2, 0, 0xFFFF, 64, 8363, {7, 6}},
     };
-    ModulePtr m = load(spec);
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     const uint32_t first = 1168 + 2 * 1024;
     const uint32_t expected[] = {first, first + 16, first + 16, first + 16, first + 48, first + 64};

@@ -15,14 +15,14 @@ constexpr uint8_t EFFECT_C = OP_PT_EFFECT_0 + 12;
 
 // One channel, one pattern of empty rows, one sample of four bytes.
 UltSpec small_song(char version = '4') {
-    UltSpec spec;
-    spec.version = version;
-    spec.title = "Ultra song";
-    spec.samples = {{"piano", 0, 0, 0, 4, 128, 0, 22050}};
-    spec.orders = {0};
-    spec.tracks = {ult_empty_track()};
-    spec.sample_data = {1, 2, 3, 4};
-    return spec;
+    UltSpec song;
+    song.version = version;
+    song.title = "Ultra song";
+    song.samples = {{"piano", 0, 0, 0, 4, 128, 0, 22050}};
+    song.orders = {0};
+    song.tracks = {ult_empty_track()};
+    song.sample_data = {1, 2, 3, 4};
+    return song;
 }
 
 // A track whose row 0 holds the given event and whose other 63 rows are empty.
@@ -37,12 +37,12 @@ class UltTest : public LoaderTest {
   protected:
     UltTest() : LoaderTest(loader_ult) {}
 
-    ModulePtr load(const UltSpec& spec) { return load_bytes(write_ult(spec)); }
+    ModulePtr load(const UltSpec& song) { return load_bytes(write_ult(song)); }
     // The operations of row 0 of the only track, for one event.
     TrackRow first_row_of(const UltEventSpec& event) {
-        UltSpec spec = small_song();
-        spec.tracks = {track_with_first_row(event)};
-        ModulePtr m = load(spec);
+        UltSpec song = small_song();
+        song.tracks = {track_with_first_row(event)};
+        ModulePtr m = load(song);
         if (m == nullptr) return {0xEE};
         return track_rows(m->tracks[0]).at(0);
     }
@@ -82,9 +82,9 @@ TEST_F(UltTest, UnsupportedVersionIsReportedOnStandardOutput) {
 }
 
 TEST_F(UltTest, HeaderFieldsReachTheRecord) {
-    UltSpec spec = small_song();
-    spec.comment_lines = {"First line", "Second\tline"};
-    ModulePtr m = load(spec);
+    UltSpec song = small_song();
+    song.comment_lines = {"First line", "Second\tline"};
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_STREQ(m->song_name.get(), "Ultra song");
     EXPECT_EQ(std::string(m->comment.get()),
@@ -99,27 +99,27 @@ TEST_F(UltTest, HeaderFieldsReachTheRecord) {
 }
 
 TEST_F(UltTest, CommentLineCountAbove127IsALongComment) {
-    UltSpec spec = small_song();
-    spec.comment_lines.assign(130, "x");
-    ModulePtr m = load(spec);
+    UltSpec song = small_song();
+    song.comment_lines.assign(130, "x");
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_EQ(std::string(m->comment.get()).size(), 130u * 32);
 }
 
 TEST_F(UltTest, OrderListWithoutEndMarkHas256Positions) {
-    UltSpec spec = small_song();
-    spec.orders.assign(256, 0);
-    ModulePtr m = load(spec);
+    UltSpec song = small_song();
+    song.orders.assign(256, 0);
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_EQ(m->position_count, 256);
 }
 
 TEST_F(UltTest, OrdersNamingMissingPatternsAreDropped) {
-    UltSpec spec = small_song();
-    spec.patterns = 2;
-    spec.tracks = {ult_empty_track(), ult_empty_track()};
-    spec.orders = {1, 7, 0, 2, 1};
-    ModulePtr m = load(spec);
+    UltSpec song = small_song();
+    song.patterns = 2;
+    song.tracks = {ult_empty_track(), ult_empty_track()};
+    song.orders = {1, 7, 0, 2, 1};
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     ASSERT_EQ(m->position_count, 3);
     EXPECT_EQ(std::vector<uint8_t>(m->positions, m->positions + 5),
@@ -127,13 +127,13 @@ TEST_F(UltTest, OrdersNamingMissingPatternsAreDropped) {
 }
 
 TEST_F(UltTest, TracksAreStoredChannelByChannel) {
-    UltSpec spec = small_song();
-    spec.channels = 2;
-    spec.patterns = 3;
-    spec.tracks.clear();
+    UltSpec song = small_song();
+    song.channels = 2;
+    song.patterns = 3;
+    song.tracks.clear();
     // The t-th stream in the file carries note t + 1 on its first row.
-    for (uint8_t t = 0; t < 6; ++t) spec.tracks.push_back(track_with_first_row({uint8_t(t + 1)}));
-    ModulePtr m = load(spec);
+    for (uint8_t t = 0; t < 6; ++t) song.tracks.push_back(track_with_first_row({uint8_t(t + 1)}));
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_EQ(m->track_count, 6);
     EXPECT_EQ(m->patterns, (std::vector<uint16_t>{0, 3, 1, 4, 2, 5}));
@@ -143,11 +143,11 @@ TEST_F(UltTest, TracksAreStoredChannelByChannel) {
 }
 
 TEST_F(UltTest, RepeatedEventFillsItsRows) {
-    UltSpec spec = small_song();
-    spec.tracks = {{252, 4, 0x31, 0x02, 0xC0, 0x10, 0x80}};
+    UltSpec song = small_song();
+    song.tracks = {{252, 4, 0x31, 0x02, 0xC0, 0x10, 0x80}};
     const std::vector<uint8_t> rest = ult_repeat(60, UltEventSpec{});
-    spec.tracks[0].insert(spec.tracks[0].end(), rest.begin(), rest.end());
-    ModulePtr m = load(spec);
+    song.tracks[0].insert(song.tracks[0].end(), rest.begin(), rest.end());
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     const std::vector<TrackRow> rows = track_rows(m->tracks[0]);
     ASSERT_EQ(rows.size(), 64u);
@@ -159,10 +159,10 @@ TEST_F(UltTest, RepeatedEventFillsItsRows) {
 // A repeat that runs past row 64 is read whole: the next track follows it in the file,
 // and the rows beyond the pattern are not kept.
 TEST_F(UltTest, RepeatPastTheLastRowIsCutToThePattern) {
-    UltSpec spec = small_song();
-    spec.channels = 2;
-    spec.tracks = {ult_repeat(60, UltEventSpec{}), ult_repeat(10, {5}), track_with_first_row({9})};
-    ModulePtr m = load(spec);
+    UltSpec song = small_song();
+    song.channels = 2;
+    song.tracks = {ult_repeat(60, UltEventSpec{}), ult_repeat(10, {5}), track_with_first_row({9})};
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     const std::vector<TrackRow> first = track_rows(m->tracks[0]);
     ASSERT_EQ(first.size(), 64u);
@@ -195,11 +195,11 @@ TEST_F(UltTest, EffectsAreTranslated) {
 }
 
 TEST_F(UltTest, SampleRecordsBecomeSamples) {
-    UltSpec spec = small_song();
-    spec.samples = {{"16-bit", 200, 1200, 1000, 3000, 255, 4 | 8, 8000},
+    UltSpec song = small_song();
+    song.samples = {{"16-bit", 200, 1200, 1000, 3000, 255, 4 | 8, 8000},
                     {"plain", 0, 0, 10, 13, 3, 0, 9000}};
-    spec.sample_data.assign(4000 + 3, 7);
-    ModulePtr m = load(spec);
+    song.sample_data.assign(4000 + 3, 7);
+    ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     ASSERT_EQ(m->instrument_count, 2);
     const SampleInfo& wide = m->instruments[0].samples[0];
@@ -223,11 +223,11 @@ TEST_F(UltTest, SampleRecordsBecomeSamples) {
 
 TEST_F(UltTest, PanningTableOfVersions3And4) {
     for (char version : {'2', '3', '4'}) {
-        UltSpec spec = small_song(version);
-        spec.channels = 3;
-        spec.tracks.assign(3, ult_empty_track());
-        spec.panning = {0x00, 0x0F, 0x1B};
-        ModulePtr m = load(spec);
+        UltSpec song = small_song(version);
+        song.channels = 3;
+        song.tracks.assign(3, ult_empty_track());
+        song.panning = {0x00, 0x0F, 0x1B};
+        ModulePtr m = load(song);
         ASSERT_NE(m, nullptr) << last_error;
         const std::vector<uint8_t> expected = version == '2' ? std::vector<uint8_t>{0, 255, 255, 0}
                                                              : std::vector<uint8_t>{0, 240, 176, 0};
