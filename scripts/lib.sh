@@ -7,6 +7,8 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 
 # Debian packages the build and the tests need.
 PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev g++-multilib tmux dosbox)
+# What scripts/package needs besides: dpkg-shlibdeps finds the package's dependencies.
+PACKAGING_TOOLS=(lintian dpkg-dev)
 
 install_missing_packages() {
   local missing=() pkg
