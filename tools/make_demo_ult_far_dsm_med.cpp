@@ -1,11 +1,10 @@
 // Writes one small module of each of the Ultra Tracker, Farandole, DSIK and MED formats
 // (MED in both block formats), for the demo: no real files of these formats are at hand.
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <utility>
 #include <vector>
 
+#include "helpers/demo_songs.h"
 #include "helpers/dsm_writer.h"
 #include "helpers/far_writer.h"
 #include "helpers/med_writer.h"
@@ -13,42 +12,12 @@
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
-constexpr int ROWS = 64;
-
-// Notes as the toolkit numbers them (48 = C in octave 4): a short minor run and a bass.
-constexpr uint8_t MELODY[8] = {48, 51, 53, 55, 58, 55, 53, 51};
-constexpr uint8_t BASS[4] = {36, 36, 43, 41};
-
-// One period of a wave, 8-bit signed, looped by every format below.
-std::vector<uint8_t> wave(bool square, std::size_t length) {
-    std::vector<uint8_t> data(length);
-    for (std::size_t i = 0; i < length; ++i) {
-        const double phase = static_cast<double>(i) / static_cast<double>(length);
-        const double value = square ? (phase < 0.5 ? 0.5 : -0.5) : 0.8 * std::sin(2 * PI * phase);
-        data[i] = static_cast<uint8_t>(static_cast<int8_t>(std::lround(value * 127)));
-    }
-    return data;
-}
-
-// What one row of a channel plays: a note (0 = none) on instrument 1 or 2.
-struct DemoNote {
-    uint8_t note = 0;
-    uint8_t instrument = 0;
-};
-
-// Channel 0 plays the melody every four rows, channel 1 the bass every eight; `variation`
-// shifts both so that the patterns differ.
-DemoNote demo_note(int channel, int row, int variation) {
-    if (channel == 0 && row % 4 == 0) return {MELODY[(row / 4 + variation) % 8], 1};
-    if (channel == 1 && row % 8 == 0) return {BASS[(row / 8 + variation) % 4], 2};
-    return {};
-}
+constexpr char PROGRAM[] = "make_demo_ult_far_dsm_med";
 
 // Ultra Tracker: empty stretches are stored as repeated events.
 std::vector<uint8_t> ult_track(int channel, int variation) {
     std::vector<uint8_t> track;
-    for (int row = 0; row < ROWS;) {
+    for (int row = 0; row < DEMO_ROWS;) {
         const DemoNote n = demo_note(channel, row, variation);
         UltEventSpec event;
         if (n.note != 0) event = {static_cast<uint8_t>(n.note - 23), n.instrument, 0, 0, 0};
@@ -57,7 +26,7 @@ std::vector<uint8_t> ult_track(int channel, int variation) {
             event.argument1 = 160;
         }
         int run = 1;
-        while (n.note == 0 && row + run < ROWS &&
+        while (n.note == 0 && row + run < DEMO_ROWS &&
                demo_note(channel, row + run, variation).note == 0)
             ++run;
         const std::vector<uint8_t> bytes =
@@ -72,7 +41,8 @@ std::vector<uint8_t> demo_ult() {
     UltSpec song;
     song.title = "tunekit ultra demo";
     song.comment_lines = {"Two patterns, two samples,", "written by the toolkit itself."};
-    const std::vector<uint8_t> lead = wave(true, 64), bass = wave(false, 128);
+    const std::vector<uint8_t> lead = demo_wave(DemoWave::SQUARE, 64),
+                               bass = demo_wave(DemoWave::SINE, 128);
     song.samples = {{"square lead", 0, 64, 0, 64, 200, 8, 8363},
                     {"sine bass", 0, 128, 64, 192, 240, 8, 8363}};
     song.orders = {0, 1, 0};
@@ -126,8 +96,8 @@ std::vector<uint8_t> demo_far() {
         pattern.cells[2].effect = 0xF4;  // speed 4 on the first row, channel 2
         song.patterns.push_back(pattern);
     }
-    song.samples = {far_sample(0, "square lead", wave(true, 64)),
-                    far_sample(1, "sine bass", wave(false, 128))};
+    song.samples = {far_sample(0, "square lead", demo_wave(DemoWave::SQUARE, 64)),
+                    far_sample(1, "sine bass", demo_wave(DemoWave::SINE, 128))};
     return write_far(song);
 }
 
@@ -143,8 +113,8 @@ DsmInstrumentSpec dsm_instrument(const char* name, std::vector<uint8_t> data, ui
 }
 
 std::vector<DsmRowSpec> dsm_rows(int variation) {
-    std::vector<DsmRowSpec> rows(ROWS);
-    for (int row = 0; row < ROWS; ++row) {
+    std::vector<DsmRowSpec> rows(DEMO_ROWS);
+    for (int row = 0; row < DEMO_ROWS; ++row) {
         for (uint8_t channel = 0; channel < 2; ++channel) {
             const DemoNote n = demo_note(channel, row, variation);
             if (n.note != 0) {
@@ -169,9 +139,13 @@ std::vector<uint8_t> demo_dsm() {
     return write_dsm(
         {{"SONG", dsm_song_body(song), {}},
          {"PATT", dsm_pattern_body(dsm_rows(0)), {}},
-         {"INST", dsm_instrument_body(dsm_instrument("square lead", wave(true, 64), 48)), {}},
+         {"INST",
+          dsm_instrument_body(dsm_instrument("square lead", demo_wave(DemoWave::SQUARE, 64), 48)),
+          {}},
          {"PATT", dsm_pattern_body(dsm_rows(1)), {}},
-         {"INST", dsm_instrument_body(dsm_instrument("sine bass", wave(false, 128), 64)), {}}});
+         {"INST",
+          dsm_instrument_body(dsm_instrument("sine bass", demo_wave(DemoWave::SINE, 128), 64)),
+          {}}});
 }
 
 // MED: a block of four tracks and one of two, so the second is widened.
@@ -180,7 +154,8 @@ std::vector<uint8_t> demo_med(bool mmd1) {
     song.mmd1 = mmd1;
     song.tempo = 33;
     song.play_sequence = {0, 1, 0};
-    const std::vector<uint8_t> lead = wave(true, 64), bass = wave(false, 128);
+    const std::vector<uint8_t> lead = demo_wave(DemoWave::SQUARE, 64),
+                               bass = demo_wave(DemoWave::SINE, 128);
     song.samples = {{0, 32, lead, {}}, {0, 64, bass, {}}};
     const uint8_t note_offset = mmd1 ? 23 : 35;
     for (int b = 0; b < 2; ++b) {
@@ -206,16 +181,7 @@ std::vector<uint8_t> demo_med(bool mmd1) {
 }
 
 bool write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "make_demo_ult_far_dsm_med: cannot write %s\n", path.c_str());
-        return false;
-    }
-    std::printf("Wrote %s (%zu bytes)\n", path.c_str(), bytes.size());
-    return true;
+    return write_demo_file(PROGRAM, path, bytes);
 }
 
 }  // namespace

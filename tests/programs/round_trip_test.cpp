@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "loaded_dump.h"
@@ -46,14 +47,21 @@ TEST(RoundTripTest, CorpusModulesOfOtherFormats) {
     expect_round_trips(files);
 }
 
+// The modules a generator in tools/ writes into a fresh folder, which `folder` keeps.
+std::vector<std::filesystem::path> generated_modules(const std::string& generator,
+                                                     const TempDir& folder) {
+    const ProgramRun made =
+        run_program(built_program("tools", generator), {folder.path().string()}, folder.path());
+    EXPECT_EQ(made.status, 0) << made.err;
+    std::vector<std::filesystem::path> files;
+    for (const std::string& name : folder_names(folder.path()))
+        files.push_back(folder.path() / name);
+    return files;
+}
+
 TEST(RoundTripTest, GeneratedModules) {
     const TempDir generated;
-    const ProgramRun made = run_program(built_program("tools", "make_demo_modules"),
-                                        {generated.path().string()}, generated.path());
-    ASSERT_EQ(made.status, 0) << made.err;
-    std::vector<std::filesystem::path> files;
-    for (const std::string& name : folder_names(generated.path()))
-        files.push_back(generated.path() / name);
+    const auto files = generated_modules("make_demo_modules", generated);
     ASSERT_EQ(files.size(), 3u);
     expect_round_trips(files);
 }
@@ -62,14 +70,31 @@ TEST(RoundTripTest, GeneratedModules) {
 // both block formats).
 TEST(RoundTripTest, GeneratedUltFarDsmMedModules) {
     const TempDir generated;
-    const ProgramRun made = run_program(built_program("tools", "make_demo_ult_far_dsm_med"),
-                                        {generated.path().string()}, generated.path());
-    ASSERT_EQ(made.status, 0) << made.err;
-    std::vector<std::filesystem::path> files;
-    for (const std::string& name : folder_names(generated.path()))
-        files.push_back(generated.path() / name);
+    const auto files = generated_modules("make_demo_ult_far_dsm_med", generated);
     ASSERT_EQ(files.size(), 5u);
     expect_round_trips(files);
+}
+
+// MTM, 669 and STM have no corpus files either; the generated S3M and XM add what the
+// corpus ones may lack together (an envelope with sustain and loop, a 16-bit delta sample,
+// a pattern of 32 rows, an order list with markers).
+TEST(RoundTripTest, GeneratedTrackerModules) {
+    const TempDir generated;
+    const auto files = generated_modules("make_demo_trackers", generated);
+    ASSERT_EQ(files.size(), 5u);
+    expect_round_trips(files);
+    // Each is taken by its own loader: none looks like Scream Tracker 2 to the loaders asked
+    // before the others.
+    const std::pair<const char*, const char*> formats[] = {{"composer.669", "669"},
+                                                           {"fasttracker.xm", "FastTracker v2.00"},
+                                                           {"multitracker.mtm", "MTM"},
+                                                           {"scream2.stm", "Screamtracker 2"},
+                                                           {"scream3.s3m", "Screamtracker 3.xx"}};
+    for (const auto& [name, format] : formats) {
+        EXPECT_THAT(loaded_dump(generated.path() / name),
+                    testing::HasSubstr("\nformat \"" + std::string(format) + "\"\n"))
+            << name;
+    }
 }
 
 }  // namespace
