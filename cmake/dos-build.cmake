@@ -5,7 +5,7 @@ enable_language(ASM)
 
 option(TUNEKIT_DOS_FAR_CHECKS "Stop the DOS program on a far word access that leaves its segment" ON)
 
-set(DOS_LINKER_SCRIPT "${CMAKE_SOURCE_DIR}/platform/dos/wavdemo.ld")
+set(DOS_LINKER_SCRIPT "${CMAKE_SOURCE_DIR}/platform/dos/program.ld")
 
 file(GLOB dos_platform_sources CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/platform/dos/*.cpp" "${CMAKE_SOURCE_DIR}/platform/dos/*.S")
@@ -29,17 +29,29 @@ tunekit_dos_objects(dos_drivers ${dos_driver_sources})
 tunekit_dos_objects(dos_wavdemo ${dos_wavdemo_sources})
 target_compile_definitions(dos_wavdemo PRIVATE TUNEKIT_VERSION="${PROJECT_VERSION}")
 
-# The linker script places code and data, writes the MZ header and fails the link when a
-# segment overflows; objcopy then gives the file DOS loads.
-add_executable(wavdemo_dos
-  $<TARGET_OBJECTS:dos_platform> $<TARGET_OBJECTS:dos_shared_texts> $<TARGET_OBJECTS:dos_sound>
-  $<TARGET_OBJECTS:dos_drivers> $<TARGET_OBJECTS:dos_wavdemo>)
-set_target_properties(wavdemo_dos PROPERTIES OUTPUT_NAME wavdemo.elf SUFFIX ""
+# tunekit_dos_program(<target> <FILE.EXE> <object libraries...>): the linker script places
+# code and data, writes the MZ header and fails the link when a segment overflows; objcopy
+# then gives the file DOS loads, and the sizes are printed.
+function(tunekit_dos_program target exe)
+  set(objects)
+  foreach(library ${ARGN})
+    list(APPEND objects $<TARGET_OBJECTS:${library}>)
+  endforeach()
+  add_executable(${target} ${objects})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${target}.elf SUFFIX ""
                                              LINK_DEPENDS "${DOS_LINKER_SCRIPT}")
-target_link_options(wavdemo_dos PRIVATE -T "${DOS_LINKER_SCRIPT}"
-                                        "-Map=${CMAKE_BINARY_DIR}/wavdemo.map")
-add_custom_command(TARGET wavdemo_dos POST_BUILD
-  COMMAND objcopy -O binary $<TARGET_FILE:wavdemo_dos> "${CMAKE_BINARY_DIR}/WAVDEMO.EXE"
-  COMMAND "${CMAKE_COMMAND}" -DELF=$<TARGET_FILE:wavdemo_dos>
-          -P "${CMAKE_SOURCE_DIR}/cmake/dos-sizes.cmake"
-  VERBATIM)
+  target_link_options(${target} PRIVATE -T "${DOS_LINKER_SCRIPT}"
+                                        "-Map=${CMAKE_BINARY_DIR}/${target}.map")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND objcopy -O binary $<TARGET_FILE:${target}> "${CMAKE_BINARY_DIR}/${exe}"
+    COMMAND "${CMAKE_COMMAND}" -DELF=$<TARGET_FILE:${target}> -DNAME=${exe}
+            -P "${CMAKE_SOURCE_DIR}/cmake/dos-sizes.cmake"
+    VERBATIM)
+endfunction()
+
+tunekit_dos_program(wavdemo_dos WAVDEMO.EXE
+  dos_platform dos_shared_texts dos_sound dos_drivers dos_wavdemo)
+
+# The seam's own check on a DOS machine (tests/dos/seam_check.sh runs it).
+tunekit_dos_objects(dos_seam_check "${CMAKE_SOURCE_DIR}/tests/dos/seam_check.cpp")
+tunekit_dos_program(seam_check_dos SEAMCHK.EXE dos_platform dos_seam_check)

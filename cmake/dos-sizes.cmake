@@ -1,5 +1,5 @@
 # Prints how much of its two 64 KiB segments the DOS program uses, from the symbols its
-# linker script defines. Run as: cmake -DELF=<program> -P dos-sizes.cmake
+# linker script defines. Run as: cmake -DELF=<program> -DNAME=<FILE.EXE> -P dos-sizes.cmake
 execute_process(COMMAND nm "${ELF}" OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
 
 function(symbol_value name out)
@@ -23,6 +23,6 @@ math(EXPR heap "${heap_end} - ${heap_start}")
 math(EXPR stack "${stack_top} - ${heap_end}")
 math(EXPR code_room "65536 - ${code}")
 math(EXPR data_room "65536 - ${stack_top}")
-message(STATUS "WAVDEMO.EXE code segment: ${code} bytes, ${code_room} left")
-message(STATUS "WAVDEMO.EXE data segment: ${stack_top} bytes (data ${data}, bss ${bss}, heap ${heap}, "
+message(STATUS "${NAME} code segment: ${code} bytes, ${code_room} left")
+message(STATUS "${NAME} data segment: ${stack_top} bytes (data ${data}, bss ${bss}, heap ${heap}, "
                "stack ${stack}), ${data_room} left")

@@ -6,6 +6,7 @@
 # Usage: dosbox_session.sh <host wavdemo> <WAVDEMO.EXE> <folder with b1.wav and b2.wav>
 #                          <wav_compare> <capture preload library> <work folder>
 set -euo pipefail
+source "$(dirname "$0")/dosbox.sh"
 
 [ $# -eq 6 ] || { echo "usage: $0 <wavdemo> <WAVDEMO.EXE> <effects> <wav_compare> <library> <work>" >&2; exit 2; }
 HOST_PROGRAM=$(realpath "$1") DOS_PROGRAM=$(realpath "$2") EFFECTS=$(realpath "$3")
@@ -34,61 +35,14 @@ run_host() {  # card ems effects folder
      TUNEKIT_KEYS=$KEYS "$HOST_PROGRAM" >"$dir/output.txt" </dev/null)
 }
 
-write_dosbox_config() {  # card ems folder
-  local card=$1 ems=$2 dir=$3 sb=none gus=false
-  [ "$card" = sb16 ] && sb=sb16
-  [ "$card" = gus ] && gus=true
-  cat >"$dir/dosbox.conf" <<CONF
-[sdl]
-usescancodes=false
-mapperfile=$dir/mapper.map
-[dosbox]
-captures=$dir/capture
-[cpu]
-core=auto
-cycles=fixed 30000
-[mixer]
-rate=44100
-[sblaster]
-sbtype=$sb
-sbbase=220
-irq=5
-dma=1
-hdma=5
-[gus]
-gus=$gus
-gusbase=240
-gusirq=11
-gusdma=3
-[speaker]
-pcspeaker=false
-tandy=off
-disney=false
-[dos]
-ems=$([ "$ems" = on ] && echo true || echo false)
-[autoexec]
-mount c "$dir/c"
-c:
-set TUNEKIT_KEYS=$KEYS
-type CAPTURE.ON
-WAVDEMO.EXE > OUTPUT.TXT
-rem DOSBox creates STATUS.TXT either way; it is empty unless the program failed.
-if errorlevel 1 echo failed > STATUS.TXT
-exit
-CONF
-  # The capture library presses F9 when the marker is opened; it starts the recording.
-  echo 'hand_recwave "key 290"' >"$dir/mapper.map"
-}
-
 run_dosbox() {  # card ems effects folder
-  local card=$1 ems=$2 dir=$4
-  mkdir -p "$dir/c" "$dir/capture" "$dir/home"
+  local dir=$4
+  # DOSBox creates STATUS.TXT either way; it is empty unless the program failed.
+  dosbox_config "$dir" "$1" "$2" "set TUNEKIT_KEYS=$KEYS" "type CAPTURE.ON" \
+    "WAVDEMO.EXE > OUTPUT.TXT" "if errorlevel 1 echo failed > STATUS.TXT"
   cp "$DOS_PROGRAM" "$dir/c/WAVDEMO.EXE"
   copy_effects "$3" "$dir/c"
-  echo on >"$dir/c/CAPTURE.ON"
-  write_dosbox_config "$card" "$ems" "$dir"
-  HOME="$dir/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LD_PRELOAD="$CAPTURE_LIBRARY" \
-    timeout -k 5 60 dosbox -conf "$dir/dosbox.conf" -exit </dev/null >"$dir/dosbox.log" 2>&1
+  dosbox_run "$dir" "$CAPTURE_LIBRARY"
 }
 
 # The same text on both, with DOS line ends; the free EMS pages are the machine's own (DOSBox
