@@ -5,8 +5,8 @@
 namespace {
 
 // Every field kind and the special command values on the rows of one pattern.
-std::vector<DsmRowSpec> every_entry() {
-    std::vector<DsmRowSpec> rows(64);
+std::vector<DsmRow> every_entry() {
+    std::vector<DsmRow> rows(64);
     for (uint8_t row = 0; row < 64; ++row) {
         const auto command = std::pair<uint8_t, uint8_t>{static_cast<uint8_t>(row % 18),
                                                          static_cast<uint8_t>(row * 4)};
@@ -18,8 +18,8 @@ std::vector<DsmRowSpec> every_entry() {
     return rows;
 }
 
-DsmInstrumentSpec instrument(uint16_t flags) {
-    DsmInstrumentSpec s;
+DsmInstrument instrument(uint16_t flags) {
+    DsmInstrument s;
     s.name = "seed";
     s.flags = flags;
     s.loop_start = 1;
@@ -29,7 +29,7 @@ DsmInstrumentSpec instrument(uint16_t flags) {
 }
 
 std::vector<uint8_t> song() {
-    DsmSongSpec header;
+    DsmSong header;
     header.name = "seed";
     header.orders = {0, 255, 1, 254, 3};
     header.instrument_count = 2;

@@ -4,8 +4,8 @@
 
 namespace {
 
-FarPatternSpec pattern(uint8_t break_byte) {
-    FarPatternSpec p;
+FarPattern pattern(uint8_t break_byte) {
+    FarPattern p;
     p.break_byte = break_byte;
     for (int row = 0; row < break_byte + 2; ++row) {
         far_set_cell(p, row, row % FAR_CHANNELS,
@@ -16,8 +16,8 @@ FarPatternSpec pattern(uint8_t break_byte) {
     return p;
 }
 
-FarSampleSpec sample(uint8_t number, uint8_t type, uint8_t loop_mode) {
-    FarSampleSpec s;
+FarSample sample(uint8_t number, uint8_t type, uint8_t loop_mode) {
+    FarSample s;
     s.number = number;
     s.name = "seed sample";
     s.data.assign(8, 0x20);
@@ -28,29 +28,29 @@ FarSampleSpec sample(uint8_t number, uint8_t type, uint8_t loop_mode) {
     return s;
 }
 
-FarSpec song() {
-    FarSpec spec;
-    spec.song_name = "seed";
-    spec.song_text = "song text";
-    spec.panning = {0x0B, 0x1B, 0x07};
-    spec.orders = {0, 2, 1, 9};
-    spec.song_length = 4;
-    spec.patterns = {pattern(14), std::nullopt, pattern(62)};
-    spec.samples = {sample(0, 0, 0), sample(1, 1, 8), sample(2, 0, 1)};
-    return spec;
+FarSong basic() {
+    FarSong song;
+    song.song_name = "seed";
+    song.song_text = "song text";
+    song.panning = {0x0B, 0x1B, 0x07};
+    song.orders = {0, 2, 1, 9};
+    song.song_length = 4;
+    song.patterns = {pattern(14), std::nullopt, pattern(62)};
+    song.samples = {sample(0, 0, 0), sample(1, 1, 8), sample(2, 0, 1)};
+    return song;
 }
 
 // Sample numbers with gaps, and a long pattern.
-FarSpec gaps() {
-    FarSpec spec = song();
-    spec.patterns = {pattern(254)};
-    spec.samples = {sample(1, 1, 0), sample(5, 0, 1), sample(63, 0, 0)};
-    return spec;
+FarSong gaps() {
+    FarSong song = basic();
+    song.patterns = {pattern(254)};
+    song.samples = {sample(1, 1, 0), sample(5, 0, 1), sample(63, 0, 0)};
+    return song;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return write_seed_files(argc, argv,
-                            {{"song.far", write_far(song())}, {"gaps.far", write_far(gaps())}});
+                            {{"song.far", write_far(basic())}, {"gaps.far", write_far(gaps())}});
 }

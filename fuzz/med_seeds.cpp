@@ -6,8 +6,8 @@
 namespace {
 
 // Blocks of different widths and lengths, with every command on their cells.
-MedBlockSpec block(bool mmd1, uint16_t tracks, uint16_t line) {
-    MedBlockSpec b;
+MedBlock block(bool mmd1, uint16_t tracks, uint16_t line) {
+    MedBlock b;
     b.tracks = tracks;
     b.line = line;
     for (int row = 0; row <= line; ++row) {
@@ -22,15 +22,15 @@ MedBlockSpec block(bool mmd1, uint16_t tracks, uint16_t line) {
     return b;
 }
 
-MedSpec song(bool mmd1) {
-    MedSpec spec;
-    spec.mmd1 = mmd1;
-    spec.tempo = 33;
-    spec.play_sequence = {0, 1, 2, 7};
-    spec.samples = {{100, 1, std::vector<uint8_t>(8, 1), {}},
+MedSong song(bool mmd1) {
+    MedSong song;
+    song.mmd1 = mmd1;
+    song.tempo = 33;
+    song.play_sequence = {0, 1, 2, 7};
+    song.samples = {{100, 1, std::vector<uint8_t>(8, 1), {}},
                     {0, 2, std::vector<uint8_t>(4, 2), {}}};
-    spec.blocks = {block(mmd1, 4, 63), block(mmd1, 8, 127), block(mmd1, 6, 15)};
-    return spec;
+    song.blocks = {block(mmd1, 4, 63), block(mmd1, 8, 127), block(mmd1, 6, 15)};
+    return song;
 }
 
 }  // namespace

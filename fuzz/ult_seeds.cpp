@@ -18,19 +18,19 @@ std::vector<uint8_t> every_effect() {
     return track;
 }
 
-UltSpec song(char version) {
-    UltSpec spec;
-    spec.version = version;
-    spec.title = "seed";
-    spec.comment_lines = {"a comment line"};
-    spec.samples = {{"loop", 2, 6, 0, 8, 255, 8, 8363}, {"wide", 4, 8, 8, 12, 64, 4 | 8, 22050}};
-    spec.orders = {0, 1, 0, 5};
-    spec.channels = 2;
-    spec.patterns = 2;
-    spec.panning = {0x0F, 0x03};
-    spec.tracks = {every_effect(), ult_empty_track(), ult_empty_track(), ult_empty_track()};
-    spec.sample_data.assign(16, 0x40);
-    return spec;
+UltSong song(char version) {
+    UltSong song;
+    song.version = version;
+    song.title = "seed";
+    song.comment_lines = {"a comment line"};
+    song.samples = {{"loop", 2, 6, 0, 8, 255, 8, 8363}, {"wide", 4, 8, 8, 12, 64, 4 | 8, 22050}};
+    song.orders = {0, 1, 0, 5};
+    song.channels = 2;
+    song.patterns = 2;
+    song.panning = {0x0F, 0x03};
+    song.tracks = {every_effect(), ult_empty_track(), ult_empty_track(), ult_empty_track()};
+    song.sample_data.assign(16, 0x40);
+    return song;
 }
 
 }  // namespace

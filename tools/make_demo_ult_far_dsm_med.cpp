@@ -19,7 +19,7 @@ std::vector<uint8_t> ult_track(int channel, int variation) {
     std::vector<uint8_t> track;
     for (int row = 0; row < DEMO_ROWS;) {
         const DemoNote n = demo_note(channel, row, variation);
-        UltEventSpec event;
+        UltEvent event;
         if (n.note != 0) event = {static_cast<uint8_t>(n.note - 23), n.instrument, 0, 0, 0};
         if (n.note != 0 && channel == 1) {
             event.effects = 0xC0;  // bass at volume 40
@@ -38,7 +38,7 @@ std::vector<uint8_t> ult_track(int channel, int variation) {
 }
 
 std::vector<uint8_t> demo_ult() {
-    UltSpec song;
+    UltSong song;
     song.title = "tunekit ultra demo";
     song.comment_lines = {"Two patterns, two samples,", "written by the toolkit itself."};
     const std::vector<uint8_t> lead = demo_wave(DemoWave::SQUARE, 64),
@@ -58,8 +58,8 @@ std::vector<uint8_t> demo_ult() {
     return write_ult(song);
 }
 
-FarSampleSpec far_sample(uint8_t number, const char* name, std::vector<uint8_t> data) {
-    FarSampleSpec s;
+FarSample far_sample(uint8_t number, const char* name, std::vector<uint8_t> data) {
+    FarSample s;
     s.number = number;
     s.name = name;
     s.loop_end = static_cast<uint32_t>(data.size());
@@ -70,7 +70,7 @@ FarSampleSpec far_sample(uint8_t number, const char* name, std::vector<uint8_t> 
 
 // Farandole: two patterns of different lengths, speed set on the first row.
 std::vector<uint8_t> demo_far() {
-    FarSpec song;
+    FarSong song;
     song.song_name = "tunekit farandole demo";
     song.song_text = "Patterns of 64 and 32 rows.";
     song.speed = 5;
@@ -78,7 +78,7 @@ std::vector<uint8_t> demo_far() {
     song.orders = {0, 1, 0, 1};
     song.song_length = 4;
     for (int p = 0; p < 2; ++p) {
-        FarPatternSpec pattern;
+        FarPattern pattern;
         pattern.break_byte = static_cast<uint8_t>(p == 0 ? 62 : 30);
         const int rows = pattern.break_byte + 2;
         far_set_cell(pattern, rows - 1, FAR_CHANNELS - 1, {});
@@ -101,8 +101,8 @@ std::vector<uint8_t> demo_far() {
     return write_far(song);
 }
 
-DsmInstrumentSpec dsm_instrument(const char* name, std::vector<uint8_t> data, uint8_t volume) {
-    DsmInstrumentSpec s;
+DsmInstrument dsm_instrument(const char* name, std::vector<uint8_t> data, uint8_t volume) {
+    DsmInstrument s;
     s.name = name;
     s.file_name = "DEMO.SAM";
     s.flags = 3;  // looped, signed
@@ -112,8 +112,8 @@ DsmInstrumentSpec dsm_instrument(const char* name, std::vector<uint8_t> data, ui
     return s;
 }
 
-std::vector<DsmRowSpec> dsm_rows(int variation) {
-    std::vector<DsmRowSpec> rows(DEMO_ROWS);
+std::vector<DsmRow> dsm_rows(int variation) {
+    std::vector<DsmRow> rows(DEMO_ROWS);
     for (int row = 0; row < DEMO_ROWS; ++row) {
         for (uint8_t channel = 0; channel < 2; ++channel) {
             const DemoNote n = demo_note(channel, row, variation);
@@ -129,7 +129,7 @@ std::vector<DsmRowSpec> dsm_rows(int variation) {
 
 // DSIK: the song block, then pattern and instrument blocks interleaved.
 std::vector<uint8_t> demo_dsm() {
-    DsmSongSpec song;
+    DsmSong song;
     song.name = "tunekit dsik demo";
     song.orders = {0, 1, 255, 0};
     song.instrument_count = 2;
@@ -150,7 +150,7 @@ std::vector<uint8_t> demo_dsm() {
 
 // MED: a block of four tracks and one of two, so the second is widened.
 std::vector<uint8_t> demo_med(bool mmd1) {
-    MedSpec song;
+    MedSong song;
     song.mmd1 = mmd1;
     song.tempo = 33;
     song.play_sequence = {0, 1, 0};
@@ -159,7 +159,7 @@ std::vector<uint8_t> demo_med(bool mmd1) {
     song.samples = {{0, 32, lead, {}}, {0, 64, bass, {}}};
     const uint8_t note_offset = mmd1 ? 23 : 35;
     for (int b = 0; b < 2; ++b) {
-        MedBlockSpec block;
+        MedBlock block;
         block.tracks = static_cast<uint16_t>(b == 0 ? 4 : 2);
         block.line = static_cast<uint16_t>(b == 0 ? 63 : 31);
         for (int row = 0; row <= block.line; ++row) {

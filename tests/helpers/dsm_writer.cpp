@@ -7,7 +7,7 @@ namespace {
 constexpr std::size_t PATTERN_ROWS = 64;
 constexpr std::size_t STORED_ORDERS = 128;
 
-void write_entry(ByteWriter& out, const DsmEntrySpec& entry) {
+void write_entry(ByteWriter& out, const DsmEntry& entry) {
     uint8_t flags = entry.channel & 15;
     if (entry.note) flags |= 128;
     if (entry.instrument) flags |= 64;
@@ -22,7 +22,7 @@ void write_entry(ByteWriter& out, const DsmEntrySpec& entry) {
 
 }  // namespace
 
-std::vector<uint8_t> dsm_song_body(const DsmSongSpec& song) {
+std::vector<uint8_t> dsm_song_body(const DsmSong& song) {
     ByteWriter out;
     out.name(song.name, 28);
     out.fill(8);  // version and flags
@@ -38,7 +38,7 @@ std::vector<uint8_t> dsm_song_body(const DsmSongSpec& song) {
     return out.take();
 }
 
-std::vector<uint8_t> dsm_instrument_body(const DsmInstrumentSpec& s) {
+std::vector<uint8_t> dsm_instrument_body(const DsmInstrument& s) {
     ByteWriter out;
     out.name(s.file_name, 13);
     out.u16le(s.flags).u8(s.volume);
@@ -51,11 +51,11 @@ std::vector<uint8_t> dsm_instrument_body(const DsmInstrumentSpec& s) {
     return out.take();
 }
 
-std::vector<uint8_t> dsm_pattern_body(const std::vector<DsmRowSpec>& rows) {
+std::vector<uint8_t> dsm_pattern_body(const std::vector<DsmRow>& rows) {
     ByteWriter packed;
     for (std::size_t r = 0; r < PATTERN_ROWS; ++r) {
         if (r < rows.size()) {
-            for (const DsmEntrySpec& entry : rows[r]) write_entry(packed, entry);
+            for (const DsmEntry& entry : rows[r]) write_entry(packed, entry);
         }
         packed.u8(0);
     }
@@ -64,10 +64,10 @@ std::vector<uint8_t> dsm_pattern_body(const std::vector<DsmRowSpec>& rows) {
     return out.take();
 }
 
-std::vector<uint8_t> write_dsm(const std::vector<DsmBlockSpec>& blocks) {
+std::vector<uint8_t> write_dsm(const std::vector<DsmBlock>& blocks) {
     ByteWriter out;
     out.text("RIFF").u32le(0).text("DSMF");
-    for (const DsmBlockSpec& block : blocks) {
+    for (const DsmBlock& block : blocks) {
         out.name(block.id, 4);
         out.u32le(block.stored_length.value_or(static_cast<uint32_t>(block.body.size())));
         out.bytes(block.body);

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-struct DsmSongSpec {
+struct DsmSong {
     std::string name;
     std::vector<uint8_t> orders;          // up to 128 stored; the rest is 255
     std::optional<uint16_t> order_count;  // default: the orders given
@@ -21,7 +21,7 @@ struct DsmSongSpec {
     std::array<uint8_t, 16> panning{};  // 0..127 left to right, 128 and above right
 };
 
-struct DsmInstrumentSpec {
+struct DsmInstrument {
     std::string file_name;
     std::string name;
     uint16_t flags = 2;  // bit 0: looped, bit 1: signed
@@ -34,26 +34,26 @@ struct DsmInstrumentSpec {
 };
 
 // One packed entry: the fields that are given are stored, in the format's order.
-struct DsmEntrySpec {
+struct DsmEntry {
     uint8_t channel = 0;  // 0..15
     std::optional<uint8_t> note;
     std::optional<uint8_t> instrument;
     std::optional<uint8_t> volume;
     std::optional<std::pair<uint8_t, uint8_t>> command;  // command, info
 };
-using DsmRowSpec = std::vector<DsmEntrySpec>;
+using DsmRow = std::vector<DsmEntry>;
 
-struct DsmBlockSpec {
+struct DsmBlock {
     std::string id;  // four characters
     std::vector<uint8_t> body;
     std::optional<uint32_t> stored_length;  // default: the body's size
 };
 
-[[nodiscard]] std::vector<uint8_t> dsm_song_body(const DsmSongSpec& song);
+[[nodiscard]] std::vector<uint8_t> dsm_song_body(const DsmSong& song);
 // The 64-byte instrument header followed by the sample data.
-[[nodiscard]] std::vector<uint8_t> dsm_instrument_body(const DsmInstrumentSpec& instrument);
+[[nodiscard]] std::vector<uint8_t> dsm_instrument_body(const DsmInstrument& instrument);
 // A packed pattern of 64 rows; rows not given are empty.
-[[nodiscard]] std::vector<uint8_t> dsm_pattern_body(const std::vector<DsmRowSpec>& rows);
+[[nodiscard]] std::vector<uint8_t> dsm_pattern_body(const std::vector<DsmRow>& rows);
 
 // "RIFF", the RIFF length, "DSMF", then the blocks back to back.
-[[nodiscard]] std::vector<uint8_t> write_dsm(const std::vector<DsmBlockSpec>& blocks);
+[[nodiscard]] std::vector<uint8_t> write_dsm(const std::vector<DsmBlock>& blocks);

@@ -7,27 +7,27 @@ namespace {
 constexpr std::size_t HEADER_SIZE = 98;
 constexpr std::size_t SONG_BLOCK_SIZE = 771;
 
-std::vector<uint8_t> pattern_bytes(const FarPatternSpec& pattern) {
+std::vector<uint8_t> pattern_bytes(const FarPattern& pattern) {
     ByteWriter out;
     out.u8(pattern.break_byte).u8(pattern.tempo);
-    for (const FarCellSpec& cell : pattern.cells) {
+    for (const FarCell& cell : pattern.cells) {
         out.u8(cell.note).u8(cell.instrument).u8(cell.volume).u8(cell.effect);
     }
     return out.take();
 }
 
-uint16_t stored_length(const FarPatternSpec& pattern) {
+uint16_t stored_length(const FarPattern& pattern) {
     return pattern.stored_length.value_or(static_cast<uint16_t>(2 + 4 * pattern.cells.size()));
 }
 
-std::array<uint8_t, 8> map_of(const std::vector<FarSampleSpec>& samples) {
+std::array<uint8_t, 8> map_of(const std::vector<FarSample>& samples) {
     std::array<uint8_t, 8> map{};
-    for (const FarSampleSpec& s : samples)
+    for (const FarSample& s : samples)
         map[s.number / 8] |= static_cast<uint8_t>(1 << (s.number % 8));
     return map;
 }
 
-void write_header(ByteWriter& out, const FarSpec& song) {
+void write_header(ByteWriter& out, const FarSong& song) {
     out.bytes({'F', 'A', 'R', 0xFE});
     out.name(song.song_name, 40);
     out.bytes({13, 10, 26});  // end of the name when the file is typed
@@ -43,7 +43,7 @@ void write_header(ByteWriter& out, const FarSpec& song) {
     out.u16le(static_cast<uint16_t>(song.song_text.size()));
 }
 
-void write_song_block(ByteWriter& out, const FarSpec& song) {
+void write_song_block(ByteWriter& out, const FarSong& song) {
     const std::size_t start = out.size();
     out.bytes(song.orders).pad_to(start + 256, 255);
     out.u8(static_cast<uint8_t>(song.patterns.size()));
@@ -54,7 +54,7 @@ void write_song_block(ByteWriter& out, const FarSpec& song) {
     }
 }
 
-void write_sample(ByteWriter& out, const FarSampleSpec& s) {
+void write_sample(ByteWriter& out, const FarSample& s) {
     out.name(s.name, 32);
     out.u32le(s.stored_length.value_or(static_cast<uint32_t>(s.data.size())));
     out.u8(s.finetune).u8(s.volume);
@@ -65,7 +65,7 @@ void write_sample(ByteWriter& out, const FarSampleSpec& s) {
 
 }  // namespace
 
-void far_set_cell(FarPatternSpec& pattern, int row, int channel, const FarCellSpec& cell) {
+void far_set_cell(FarPattern& pattern, int row, int channel, const FarCell& cell) {
     const std::size_t index = static_cast<std::size_t>(row * FAR_CHANNELS + channel);
     if (pattern.cells.size() < static_cast<std::size_t>((row + 1) * FAR_CHANNELS)) {
         pattern.cells.resize(static_cast<std::size_t>((row + 1) * FAR_CHANNELS));
@@ -73,7 +73,7 @@ void far_set_cell(FarPatternSpec& pattern, int row, int channel, const FarCellSp
     pattern.cells[index] = cell;
 }
 
-std::vector<uint8_t> write_far(const FarSpec& song) {
+std::vector<uint8_t> write_far(const FarSong& song) {
     ByteWriter out;
     write_header(out, song);
     out.text(song.song_text);
@@ -82,6 +82,6 @@ std::vector<uint8_t> write_far(const FarSpec& song) {
         if (pattern.has_value()) out.bytes(pattern_bytes(*pattern));
     }
     for (uint8_t byte : song.sample_map.value_or(map_of(song.samples))) out.u8(byte);
-    for (const FarSampleSpec& sample : song.samples) write_sample(out, sample);
+    for (const FarSample& sample : song.samples) write_sample(out, sample);
     return out.take();
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct FarCellSpec {
+struct FarCell {
     uint8_t note = 0;  // 0 = none
     uint8_t instrument = 0;
     uint8_t volume = 0;  // low nibble 0..15
@@ -18,17 +18,17 @@ struct FarCellSpec {
 
 inline constexpr int FAR_CHANNELS = 16;
 
-struct FarPatternSpec {
+struct FarPattern {
     uint8_t break_byte = 62;  // the pattern has break_byte + 2 rows
     uint8_t tempo = 0;
-    std::vector<FarCellSpec> cells;         // row by row, 16 per row, as many as given
+    std::vector<FarCell> cells;             // row by row, 16 per row, as many as given
     std::optional<uint16_t> stored_length;  // default: 2 + 4 bytes per cell
 };
 
 // Sets one cell, adding empty rows up to it.
-void far_set_cell(FarPatternSpec& pattern, int row, int channel, const FarCellSpec& cell);
+void far_set_cell(FarPattern& pattern, int row, int channel, const FarCell& cell);
 
-struct FarSampleSpec {
+struct FarSample {
     uint8_t number = 0;  // 0..63: its bit in the sample map
     std::string name;
     std::vector<uint8_t> data;
@@ -41,7 +41,7 @@ struct FarSampleSpec {
     uint8_t loop_mode = 0;
 };
 
-struct FarSpec {
+struct FarSong {
     std::string song_name;
     uint8_t speed = 4;
     std::array<uint8_t, 16> panning{};
@@ -49,10 +49,10 @@ struct FarSpec {
     std::vector<uint8_t> orders;  // the rest of the 256 is 255
     uint8_t song_length = 0;
     // Indexed by pattern number; an empty entry is an absent pattern (length 0).
-    std::vector<std::optional<FarPatternSpec>> patterns;
+    std::vector<std::optional<FarPattern>> patterns;
     std::optional<uint16_t> header_length;             // default: where the pattern data starts
-    std::vector<FarSampleSpec> samples;                // written in the order given
+    std::vector<FarSample> samples;                    // written in the order given
     std::optional<std::array<uint8_t, 8>> sample_map;  // default: the samples' numbers
 };
 
-[[nodiscard]] std::vector<uint8_t> write_far(const FarSpec& song);
+[[nodiscard]] std::vector<uint8_t> write_far(const FarSong& song);

@@ -12,7 +12,7 @@ std::size_t cell_size(bool mmd1) {
     return mmd1 ? 4 : 3;
 }
 
-std::vector<uint8_t> block_bytes(const MedBlockSpec& block, bool mmd1) {
+std::vector<uint8_t> block_bytes(const MedBlock& block, bool mmd1) {
     ByteWriter out;
     if (mmd1) {
         out.u16be(block.tracks).u16be(block.line).u32be(0);  // no block info
@@ -25,10 +25,10 @@ std::vector<uint8_t> block_bytes(const MedBlockSpec& block, bool mmd1) {
     return out.take();
 }
 
-void write_song(ByteWriter& out, const MedSpec& song) {
+void write_song(ByteWriter& out, const MedSong& song) {
     for (std::size_t i = 0; i < SAMPLE_ENTRIES; ++i) {
-        const MedSampleSpec none;
-        const MedSampleSpec& s = i < song.samples.size() ? song.samples[i] : none;
+        const MedSample none;
+        const MedSample& s = i < song.samples.size() ? song.samples[i] : none;
         out.u16be(s.loop_start_words).u16be(s.loop_length_words);
         out.u8(0).u8(0).u8(64).u8(0);  // MIDI channel, MIDI preset, volume, transpose
     }
@@ -59,15 +59,15 @@ std::vector<uint8_t> mmd1_cell(uint8_t note, uint8_t instrument, uint8_t command
             static_cast<uint8_t>(command & 15), argument};
 }
 
-void med_set_cell(MedBlockSpec& block, int row, int track, const std::vector<uint8_t>& cell) {
+void med_set_cell(MedBlock& block, int row, int track, const std::vector<uint8_t>& cell) {
     const std::size_t at = (static_cast<std::size_t>(row) * block.tracks + track) * cell.size();
     if (block.cells.size() < at + cell.size()) block.cells.resize(at + cell.size());
     for (std::size_t i = 0; i < cell.size(); ++i) block.cells[at + i] = cell[i];
 }
 
-std::vector<uint8_t> write_med(const MedSpec& song) {
+std::vector<uint8_t> write_med(const MedSong& song) {
     std::vector<std::vector<uint8_t>> blocks;
-    for (const MedBlockSpec& block : song.blocks) blocks.push_back(block_bytes(block, song.mmd1));
+    for (const MedBlock& block : song.blocks) blocks.push_back(block_bytes(block, song.mmd1));
 
     const std::size_t song_at = HEADER_SIZE;
     const std::size_t sample_table_at = song_at + SONG_SIZE;
@@ -78,7 +78,7 @@ std::vector<uint8_t> write_med(const MedSpec& song) {
         block_offsets.push_back(static_cast<uint32_t>(at));
         at += block.size();
     }
-    for (const MedSampleSpec& sample : song.samples) {
+    for (const MedSample& sample : song.samples) {
         sample_offsets.push_back(static_cast<uint32_t>(at));
         at += 6 + sample.data.size();
     }
@@ -93,7 +93,7 @@ std::vector<uint8_t> write_med(const MedSpec& song) {
     for (uint32_t offset : sample_offsets) out.u32be(offset);
     for (uint32_t offset : block_offsets) out.u32be(offset);
     for (const auto& block : blocks) out.bytes(block);
-    for (const MedSampleSpec& sample : song.samples) {
+    for (const MedSample& sample : song.samples) {
         out.u32be(sample.stored_length.value_or(static_cast<uint32_t>(sample.data.size())));
         out.u16be(0);  // 8-bit sample
         out.bytes(sample.data);

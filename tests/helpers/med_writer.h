@@ -12,31 +12,31 @@
 [[nodiscard]] std::vector<uint8_t> mmd1_cell(uint8_t note, uint8_t instrument, uint8_t command,
                                              uint8_t argument);
 
-struct MedBlockSpec {
+struct MedBlock {
     uint16_t tracks = 4;
     uint16_t line = 63;          // the block has line + 1 rows
     std::vector<uint8_t> cells;  // row by row; missing cells are written as zeros
 };
 
 // Puts one cell's bytes at row and track of a block of the given cell size (3 or 4).
-void med_set_cell(MedBlockSpec& block, int row, int track, const std::vector<uint8_t>& cell);
+void med_set_cell(MedBlock& block, int row, int track, const std::vector<uint8_t>& cell);
 
-struct MedSampleSpec {
+struct MedSample {
     uint16_t loop_start_words = 0;
     uint16_t loop_length_words = 0;
     std::vector<uint8_t> data;
     std::optional<uint32_t> stored_length;  // bytes; default: the data's size
 };
 
-struct MedSpec {
+struct MedSong {
     bool mmd1 = false;
-    std::vector<MedSampleSpec> samples;  // at most 63 have loop entries
+    std::vector<MedSample> samples;  // at most 63 have loop entries
     std::optional<uint8_t> sample_count;
-    std::vector<MedBlockSpec> blocks;
+    std::vector<MedBlock> blocks;
     std::optional<uint16_t> block_count;
     std::vector<uint8_t> play_sequence;  // up to 256
     std::optional<uint16_t> song_length;
     uint16_t tempo = 33;
 };
 
-[[nodiscard]] std::vector<uint8_t> write_med(const MedSpec& song);
+[[nodiscard]] std::vector<uint8_t> write_med(const MedSong& song);

@@ -9,7 +9,7 @@
 
 // One 5-byte event: note and instrument (0 = none), effect 1 in the high nibble of
 // `effects` with `argument1`, effect 2 in the low nibble with `argument2`.
-struct UltEventSpec {
+struct UltEvent {
     uint8_t note = 0;
     uint8_t instrument = 0;
     uint8_t effects = 0;
@@ -18,12 +18,12 @@ struct UltEventSpec {
 };
 
 // Event stream pieces: one event for one row, or the repeat mark 252 with a count.
-[[nodiscard]] std::vector<uint8_t> ult_event(const UltEventSpec& event);
-[[nodiscard]] std::vector<uint8_t> ult_repeat(uint8_t count, const UltEventSpec& event);
+[[nodiscard]] std::vector<uint8_t> ult_event(const UltEvent& event);
+[[nodiscard]] std::vector<uint8_t> ult_repeat(uint8_t count, const UltEvent& event);
 // 64 empty rows as one repeated event.
 [[nodiscard]] std::vector<uint8_t> ult_empty_track();
 
-struct UltSampleSpec {
+struct UltSample {
     std::string name;
     uint32_t loop_start = 0;
     uint32_t loop_end = 0;
@@ -34,11 +34,11 @@ struct UltSampleSpec {
     uint16_t rate = 8363;  // version "4" only
 };
 
-struct UltSpec {
+struct UltSong {
     char version = '4';
     std::string title;
     std::vector<std::string> comment_lines;  // 32 bytes each
-    std::vector<UltSampleSpec> samples;
+    std::vector<UltSample> samples;
     std::vector<uint8_t> orders;               // the rest of the 256 order bytes is 255
     int channels = 1;                          // stored as channels - 1 in one byte (0 stores 255)
     int patterns = 1;                          // stored as patterns - 1 in one byte
@@ -48,4 +48,4 @@ struct UltSpec {
     std::optional<uint8_t> sample_count;
 };
 
-[[nodiscard]] std::vector<uint8_t> write_ult(const UltSpec& song);
+[[nodiscard]] std::vector<uint8_t> write_ult(const UltSong& song);

@@ -13,8 +13,8 @@ constexpr uint8_t EFFECT_8 = OP_PT_EFFECT_0 + 8;
 constexpr uint8_t EFFECT_B = OP_PT_EFFECT_0 + 11;
 constexpr uint8_t EFFECT_C = OP_PT_EFFECT_0 + 12;
 
-DsmSongSpec song(uint16_t instruments, uint16_t patterns, uint16_t channels = 4) {
-    DsmSongSpec s;
+DsmSong song(uint16_t instruments, uint16_t patterns, uint16_t channels = 4) {
+    DsmSong s;
     s.name = "DSIK song";
     s.orders = {0};
     s.instrument_count = instruments;
@@ -23,25 +23,25 @@ DsmSongSpec song(uint16_t instruments, uint16_t patterns, uint16_t channels = 4)
     return s;
 }
 
-DsmInstrumentSpec instrument(const char* name, std::vector<uint8_t> data) {
-    DsmInstrumentSpec s;
+DsmInstrument instrument(const char* name, std::vector<uint8_t> data) {
+    DsmInstrument s;
     s.name = name;
     s.data = std::move(data);
     return s;
 }
 
-DsmBlockSpec song_block(const DsmSongSpec& s) {
+DsmBlock song_block(const DsmSong& s) {
     return {"SONG", dsm_song_body(s), {}};
 }
-DsmBlockSpec inst_block(const DsmInstrumentSpec& s) {
+DsmBlock inst_block(const DsmInstrument& s) {
     return {"INST", dsm_instrument_body(s), {}};
 }
-DsmBlockSpec patt_block(const std::vector<DsmRowSpec>& rows) {
+DsmBlock patt_block(const std::vector<DsmRow>& rows) {
     return {"PATT", dsm_pattern_body(rows), {}};
 }
 
 // One instrument, one empty pattern of four channels.
-std::vector<DsmBlockSpec> small_song() {
+std::vector<DsmBlock> small_song() {
     return {song_block(song(1, 1)), inst_block(instrument("bass", {1, 2, 3})), patt_block({})};
 }
 
@@ -49,12 +49,10 @@ class DsmTest : public LoaderTest {
   protected:
     DsmTest() : LoaderTest(loader_dsm) {}
 
-    ModulePtr load(const std::vector<DsmBlockSpec>& blocks) {
-        return load_bytes(write_dsm(blocks));
-    }
+    ModulePtr load(const std::vector<DsmBlock>& blocks) { return load_bytes(write_dsm(blocks)); }
     // Row 0 of channel 0 when that row holds one entry.
-    TrackRow first_row_of(const DsmEntrySpec& entry) {
-        std::vector<DsmBlockSpec> blocks = small_song();
+    TrackRow first_row_of(const DsmEntry& entry) {
+        std::vector<DsmBlock> blocks = small_song();
         blocks[2] = patt_block({{entry}});
         ModulePtr m = load(blocks);
         if (m == nullptr) return {0xEE};
@@ -79,7 +77,7 @@ TEST_F(DsmTest, TestWantsRiffAndTheDsmfForm) {
 }
 
 TEST_F(DsmTest, SongHeaderFieldsReachTheRecord) {
-    DsmSongSpec s = song(1, 3);
+    DsmSong s = song(1, 3);
     s.speed = 4;
     s.tempo = 140;
     s.orders = {0, 255, 1, 254, 2};
@@ -104,7 +102,7 @@ TEST_F(DsmTest, SongHeaderFieldsReachTheRecord) {
 }
 
 TEST_F(DsmTest, UnknownBlocksAreReportedAndSkipped) {
-    std::vector<DsmBlockSpec> blocks = small_song();
+    std::vector<DsmBlock> blocks = small_song();
     blocks.insert(blocks.begin(), {"JUNK", std::vector<uint8_t>(10, 'S'), {}});
     blocks.insert(blocks.begin() + 2, {"ANNO", {1, 2, 3}, {}});
     testing::internal::CaptureStdout();
@@ -120,7 +118,7 @@ TEST_F(DsmTest, UnknownBlocksAreReportedAndSkipped) {
 // whatever their order; blocks beyond the announced counts are passed over.
 TEST_F(DsmTest, PatternAndInstrumentBlocksMayAlternate) {
     auto pattern_with_note = [](uint8_t note) {
-        return patt_block({{DsmEntrySpec{1, note, {}, {}, {}}}});
+        return patt_block({{DsmEntry{1, note, {}, {}, {}}}});
     };
     ModulePtr m =
         load({song_block(song(2, 2, 2)), pattern_with_note(10),
@@ -138,7 +136,7 @@ TEST_F(DsmTest, PatternAndInstrumentBlocksMayAlternate) {
 
 TEST_F(DsmTest, CellsAreTranslated) {
     struct Case {
-        DsmEntrySpec entry;
+        DsmEntry entry;
         TrackRow row;
     };
     using Command = std::pair<uint8_t, uint8_t>;
@@ -169,13 +167,13 @@ TEST_F(DsmTest, CellsAreTranslated) {
 }
 
 TEST_F(DsmTest, InstrumentHeadersBecomeSamples) {
-    DsmInstrumentSpec looped = instrument("looped", {1, 2, 3, 4});
+    DsmInstrument looped = instrument("looped", {1, 2, 3, 4});
     looped.flags = 3;
     looped.volume = 40;
     looped.loop_start = 1;
     looped.loop_end = 3;
     looped.rate = 22050;
-    DsmInstrumentSpec plain = instrument("", {5});
+    DsmInstrument plain = instrument("", {5});
     plain.flags = 0;
     ModulePtr m =
         load({song_block(song(2, 1)), inst_block(looped), inst_block(plain), patt_block({})});
@@ -197,14 +195,14 @@ TEST_F(DsmTest, InstrumentHeadersBecomeSamples) {
 
 TEST_F(DsmTest, ChannelsBeyondSixteenAreCut) {
     ModulePtr m = load({song_block(song(1, 1, 20)), inst_block(instrument("a", {1})),
-                        patt_block({{DsmEntrySpec{15, 1, {}, {}, {}}}})});
+                        patt_block({{DsmEntry{15, 1, {}, {}, {}}}})});
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_EQ(m->channel_count, 16);
     EXPECT_EQ(track_rows(m->tracks[15]).at(0), (TrackRow{OP_NOTE, 0}));
 }
 
 TEST_F(DsmTest, OrderCountStopsAtTheStoredOrders) {
-    DsmSongSpec s = song(1, 1);
+    DsmSong s = song(1, 1);
     s.orders.assign(128, 0);
     s.order_count = 300;
     ModulePtr m = load({song_block(s), inst_block(instrument("a", {1})), patt_block({})});
@@ -213,7 +211,7 @@ TEST_F(DsmTest, OrderCountStopsAtTheStoredOrders) {
 }
 
 TEST_F(DsmTest, OrdersNamingMissingPatternsAreDropped) {
-    DsmSongSpec s = song(1, 1);
+    DsmSong s = song(1, 1);
     s.orders = {0, 1, 0};
     ModulePtr m = load({song_block(s), inst_block(instrument("a", {1})), patt_block({})});
     ASSERT_NE(m, nullptr) << last_error;
@@ -224,7 +222,7 @@ TEST_F(DsmTest, DamagedFilesFailWithTheirText) {
     std::vector<uint8_t> short_pattern_body = dsm_pattern_body({});
     short_pattern_body.resize(2 + 63);  // 63 of the 64 row ends
     // A block length that would lead the search back to the song block.
-    DsmBlockSpec looping_song = song_block(song(1, 1));
+    DsmBlock looping_song = song_block(song(1, 1));
     looping_song.stored_length = 0xFFFFFFF0;
     struct Case {
         const char* what;

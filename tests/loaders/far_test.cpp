@@ -14,15 +14,15 @@ constexpr uint8_t EFFECT_F = OP_PT_EFFECT_0 + 15;
 constexpr std::size_t SONG_BLOCK_AT = 98;  // with no song text
 constexpr std::size_t PATTERNS_AT = SONG_BLOCK_AT + 771;
 
-FarPatternSpec empty_pattern(uint8_t break_byte = 62) {
-    FarPatternSpec pattern;
+FarPattern empty_pattern(uint8_t break_byte = 62) {
+    FarPattern pattern;
     pattern.break_byte = break_byte;
     pattern.cells.resize((break_byte + 2u) * FAR_CHANNELS);
     return pattern;
 }
 
-FarSampleSpec sample(uint8_t number, const char* name, std::vector<uint8_t> data) {
-    FarSampleSpec s;
+FarSample sample(uint8_t number, const char* name, std::vector<uint8_t> data) {
+    FarSample s;
     s.number = number;
     s.name = name;
     s.data = std::move(data);
@@ -30,8 +30,8 @@ FarSampleSpec sample(uint8_t number, const char* name, std::vector<uint8_t> data
 }
 
 // One pattern of 64 empty rows and one sample of four bytes.
-FarSpec small_song() {
-    FarSpec song;
+FarSong small_song() {
+    FarSong song;
     song.song_name = "Farandole song";
     song.orders = {0};
     song.song_length = 1;
@@ -44,10 +44,10 @@ class FarTest : public LoaderTest {
   protected:
     FarTest() : LoaderTest(loader_far) {}
 
-    ModulePtr load(const FarSpec& song) { return load_bytes(write_far(song)); }
+    ModulePtr load(const FarSong& song) { return load_bytes(write_far(song)); }
     // Row 0 of channel 0 for one cell.
-    TrackRow first_row_of(const FarCellSpec& cell) {
-        FarSpec song = small_song();
+    TrackRow first_row_of(const FarCell& cell) {
+        FarSong song = small_song();
         far_set_cell(*song.patterns[0], 0, 0, cell);
         ModulePtr m = load(song);
         if (m == nullptr) return {0xEE};
@@ -67,7 +67,7 @@ TEST_F(FarTest, TestWantsTheFourSignatureBytes) {
 }
 
 TEST_F(FarTest, HeaderFieldsReachTheRecord) {
-    FarSpec song = small_song();
+    FarSong song = small_song();
     song.speed = 5;
     song.panning[0] = 0x0B;
     song.panning[1] = 0x1B;
@@ -97,7 +97,7 @@ TEST_F(FarTest, NoSongTextLeavesNoComment) {
 }
 
 TEST_F(FarTest, AbsentPatternsTakeNoRoomAndHaveTwoEmptyRows) {
-    FarSpec song = small_song();
+    FarSong song = small_song();
     song.patterns = {empty_pattern(), std::nullopt, std::nullopt, empty_pattern(14)};
     far_set_cell(*song.patterns[3], 0, 5, {1, 0, 0, 0});
     song.orders = {0, 3, 1};
@@ -112,8 +112,8 @@ TEST_F(FarTest, AbsentPatternsTakeNoRoomAndHaveTwoEmptyRows) {
 }
 
 TEST_F(FarTest, CellsBeyondTheStoredBytesAreEmpty) {
-    FarSpec song = small_song();
-    FarPatternSpec pattern;
+    FarSong song = small_song();
+    FarPattern pattern;
     pattern.break_byte = 63;  // 65 rows, of which only row 0 is stored
     far_set_cell(pattern, 0, 0, {2, 1, 0, 0});
     song.patterns = {pattern};
@@ -128,7 +128,7 @@ TEST_F(FarTest, CellsBeyondTheStoredBytesAreEmpty) {
 
 TEST_F(FarTest, CellsAreTranslated) {
     struct Case {
-        FarCellSpec cell;
+        FarCell cell;
         TrackRow row;
     };
     const std::vector<Case> cases = {
@@ -149,7 +149,7 @@ TEST_F(FarTest, CellsAreTranslated) {
 }
 
 TEST_F(FarTest, SamplesKeepTheSlotOfTheirNumber) {
-    FarSpec song = small_song();
+    FarSong song = small_song();
     song.samples = {sample(0, "zero", {1, 1}), sample(1, "one", {2, 2, 2}), sample(2, "two", {3})};
     ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
@@ -163,7 +163,7 @@ TEST_F(FarTest, SamplesKeepTheSlotOfTheirNumber) {
 // Samples 1 and 5 present: the instrument numbers in the tracks still name them, so the
 // table reaches slot 5 and the numbers without a sample are empty instruments.
 TEST_F(FarTest, SampleMapWithGapsKeepsNumbers) {
-    FarSpec song = small_song();
+    FarSong song = small_song();
     song.samples = {sample(1, "one", {1, 1}), sample(5, "five", {5, 5, 5})};
     ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
@@ -177,13 +177,13 @@ TEST_F(FarTest, SampleMapWithGapsKeepsNumbers) {
 }
 
 TEST_F(FarTest, SampleHeadersBecomeSamples) {
-    FarSpec song = small_song();
-    FarSampleSpec wide = sample(0, "wide", std::vector<uint8_t>(1024, 9));
+    FarSong song = small_song();
+    FarSample wide = sample(0, "wide", std::vector<uint8_t>(1024, 9));
     wide.loop_start = 400;
     wide.loop_end = 1000;
     wide.type = 1;
     wide.loop_mode = 8;
-    FarSampleSpec looped = sample(1, "looped", {1, 2, 3});
+    FarSample looped = sample(1, "looped", {1, 2, 3});
     looped.loop_mode = 1;
     song.samples = {wide, looped};
     ModulePtr m = load(song);
@@ -203,7 +203,7 @@ TEST_F(FarTest, SampleHeadersBecomeSamples) {
 }
 
 TEST_F(FarTest, BreakByte255IsCutTo256Rows) {
-    FarSpec song = small_song();
+    FarSong song = small_song();
     song.patterns = {empty_pattern(255)};
     far_set_cell(*song.patterns[0], 255, 0, {3, 0, 0, 0});
     song.patterns[0]->cells.resize(257 * FAR_CHANNELS);
@@ -219,7 +219,7 @@ TEST_F(FarTest, BreakByte255IsCutTo256Rows) {
 }
 
 TEST_F(FarTest, PatternDataStartsAtTheHeaderLength) {
-    FarSpec later = small_song();
+    FarSong later = small_song();
     later.header_length = PATTERNS_AT + 5;
     std::vector<uint8_t> bytes = write_far(later);
     bytes.insert(bytes.begin() + PATTERNS_AT, 5, 0xAA);
@@ -228,7 +228,7 @@ TEST_F(FarTest, PatternDataStartsAtTheHeaderLength) {
     EXPECT_EQ(store_.loads.at(0).data, (std::vector<uint8_t>{1, 2, 3, 4}));
 
     // A header length pointing back into the song block: the data is read behind it.
-    FarSpec earlier = small_song();
+    FarSong earlier = small_song();
     earlier.header_length = 98;
     m = load(earlier);
     ASSERT_NE(m, nullptr) << last_error;
@@ -241,13 +241,13 @@ TEST_F(FarTest, DamagedFilesFailWithTheirText) {
     auto cut = [&good](std::size_t size) {
         return std::vector<uint8_t>(good.begin(), good.begin() + size);
     };
-    FarSpec two_bytes = small_song();
+    FarSong two_bytes = small_song();
     two_bytes.patterns[0]->stored_length = 2;
-    FarSpec one_byte = small_song();
+    FarSong one_byte = small_song();
     one_byte.patterns[0]->stored_length = 1;
-    FarSpec no_patterns = small_song();
+    FarSong no_patterns = small_song();
     no_patterns.patterns.clear();
-    FarSpec no_samples = small_song();
+    FarSong no_samples = small_song();
     no_samples.samples.clear();
     struct Case {
         const char* what;

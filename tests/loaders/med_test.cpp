@@ -17,15 +17,15 @@ constexpr uint8_t EFFECT_F = OP_PT_EFFECT_0 + 15;
 constexpr std::size_t SONG_AT = 52;
 constexpr std::size_t SAMPLE_TABLE_AT = SONG_AT + 788;
 
-MedBlockSpec block(uint16_t tracks, uint16_t line) {
-    MedBlockSpec b;
+MedBlock block(uint16_t tracks, uint16_t line) {
+    MedBlock b;
     b.tracks = tracks;
     b.line = line;
     return b;
 }
 
-MedSampleSpec sample(std::vector<uint8_t> data, uint16_t loop_start = 0, uint16_t loop_length = 0) {
-    MedSampleSpec s;
+MedSample sample(std::vector<uint8_t> data, uint16_t loop_start = 0, uint16_t loop_length = 0) {
+    MedSample s;
     s.data = std::move(data);
     s.loop_start_words = loop_start;
     s.loop_length_words = loop_length;
@@ -33,8 +33,8 @@ MedSampleSpec sample(std::vector<uint8_t> data, uint16_t loop_start = 0, uint16_
 }
 
 // One sample and one block of four tracks and 64 rows.
-MedSpec small_song(bool mmd1 = false) {
-    MedSpec song;
+MedSong small_song(bool mmd1 = false) {
+    MedSong song;
     song.mmd1 = mmd1;
     song.samples = {sample({1, 2, 3, 4})};
     song.blocks = {block(4, 63)};
@@ -46,10 +46,10 @@ class MedTest : public LoaderTest {
   protected:
     MedTest() : LoaderTest(loader_med) {}
 
-    ModulePtr load(const MedSpec& song) { return load_bytes(write_med(song)); }
+    ModulePtr load(const MedSong& song) { return load_bytes(write_med(song)); }
     // Row 0 of track 0 for one cell.
     TrackRow first_row_of(bool mmd1, const std::vector<uint8_t>& cell) {
-        MedSpec song = small_song(mmd1);
+        MedSong song = small_song(mmd1);
         med_set_cell(song.blocks[0], 0, 0, cell);
         ModulePtr m = load(song);
         if (m == nullptr) return {0xEE};
@@ -67,7 +67,7 @@ TEST_F(MedTest, TestAcceptsBothBlockFormats) {
 }
 
 TEST_F(MedTest, SongFieldsReachTheRecord) {
-    MedSpec song = small_song();
+    MedSong song = small_song();
     song.blocks = {block(4, 63), block(4, 63)};
     song.play_sequence = {1, 0, 1};
     ModulePtr m = load(song);
@@ -90,7 +90,7 @@ TEST_F(MedTest, DefaultTempoIsConverted) {
     const std::vector<std::pair<uint16_t, uint8_t>> cases = {{33, 125}, {1, 3},     {67, 253},
                                                              {68, 255}, {240, 255}, {0, 125}};
     for (const auto& [tempo, bpm] : cases) {
-        MedSpec song = small_song();
+        MedSong song = small_song();
         song.tempo = tempo;
         ModulePtr m = load(song);
         ASSERT_NE(m, nullptr) << last_error;
@@ -100,7 +100,7 @@ TEST_F(MedTest, DefaultTempoIsConverted) {
 
 // Every block is widened to the widest one; the tracks a block does not have are empty.
 TEST_F(MedTest, BlocksAreWidenedToTheWidest) {
-    MedSpec song = small_song();
+    MedSong song = small_song();
     song.blocks = {block(4, 63), block(8, 127), block(6, 15)};
     med_set_cell(song.blocks[0], 0, 3, mmd0_cell(1, 0, 0, 0));
     med_set_cell(song.blocks[1], 127, 7, mmd0_cell(2, 0, 0, 0));
@@ -118,7 +118,7 @@ TEST_F(MedTest, BlocksAreWidenedToTheWidest) {
 }
 
 TEST_F(MedTest, Mmd1LinesUpTo255Load) {
-    MedSpec song = small_song(true);
+    MedSong song = small_song(true);
     song.blocks = {block(2, 255)};
     med_set_cell(song.blocks[0], 255, 1, mmd1_cell(13, 0, 0, 0));
     ModulePtr m = load(song);
@@ -128,7 +128,7 @@ TEST_F(MedTest, Mmd1LinesUpTo255Load) {
 }
 
 TEST_F(MedTest, Mmd1LinesAbove255AreReportedOnStandardOutput) {
-    MedSpec song = small_song(true);
+    MedSong song = small_song(true);
     song.blocks = {block(2, 63), block(2, 256)};
     testing::internal::CaptureStdout();
     EXPECT_EQ(load(song), nullptr);
@@ -193,7 +193,7 @@ TEST_F(MedTest, CommandsAreTranslated) {
 }
 
 TEST_F(MedTest, SamplesTakeTheirLoopsFromTheSong) {
-    MedSpec song = small_song();
+    MedSong song = small_song();
     song.samples = {sample({1, 2, 3}, 100, 1), sample({4, 5}, 100, 2), sample({6})};
     song.samples[2].stored_length = 0x4D4D4430;
     ModulePtr m = load(song);
@@ -216,7 +216,7 @@ TEST_F(MedTest, SamplesTakeTheirLoopsFromTheSong) {
 
 // The song block has loop entries for 63 samples and no cell can name a 64th.
 TEST_F(MedTest, SamplesBeyond63AreLeftOut) {
-    MedSpec song = small_song();
+    MedSong song = small_song();
     for (int i = 1; i < 70; ++i) song.samples.push_back(sample({static_cast<uint8_t>(i)}));
     ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
@@ -226,7 +226,7 @@ TEST_F(MedTest, SamplesBeyond63AreLeftOut) {
 
 // The record holds 32 channels: the tracks beyond are read past, not kept.
 TEST_F(MedTest, TracksBeyond32AreLeftOut) {
-    MedSpec song = small_song(true);
+    MedSong song = small_song(true);
     song.blocks = {block(40, 3)};
     med_set_cell(song.blocks[0], 0, 31, mmd1_cell(1, 0, 0, 0));
     med_set_cell(song.blocks[0], 0, 39, mmd1_cell(2, 0, 0, 0));
@@ -239,7 +239,7 @@ TEST_F(MedTest, TracksBeyond32AreLeftOut) {
 }
 
 TEST_F(MedTest, PlaySequenceIsCutTo256AndToTheBlocks) {
-    MedSpec song = small_song();
+    MedSong song = small_song();
     song.play_sequence.assign(256, 0);
     song.song_length = 400;
     ModulePtr m = load(song);
@@ -260,9 +260,9 @@ TEST_F(MedTest, DamagedFilesFailWithTheirText) {
     };
     std::vector<uint8_t> sample_past_end = good;
     sample_past_end[SAMPLE_TABLE_AT] = 0x7F;  // the sample header lies far behind the end
-    MedSpec no_samples = small_song();
+    MedSong no_samples = small_song();
     no_samples.samples.clear();
-    MedSpec no_blocks = small_song();
+    MedSong no_blocks = small_song();
     no_blocks.blocks.clear();
     no_blocks.play_sequence.clear();
     struct Case {

@@ -14,8 +14,8 @@ constexpr uint8_t EFFECT_8 = OP_PT_EFFECT_0 + 8;
 constexpr uint8_t EFFECT_C = OP_PT_EFFECT_0 + 12;
 
 // One channel, one pattern of empty rows, one sample of four bytes.
-UltSpec small_song(char version = '4') {
-    UltSpec song;
+UltSong small_song(char version = '4') {
+    UltSong song;
     song.version = version;
     song.title = "Ultra song";
     song.samples = {{"piano", 0, 0, 0, 4, 128, 0, 22050}};
@@ -26,9 +26,9 @@ UltSpec small_song(char version = '4') {
 }
 
 // A track whose row 0 holds the given event and whose other 63 rows are empty.
-std::vector<uint8_t> track_with_first_row(const UltEventSpec& event) {
+std::vector<uint8_t> track_with_first_row(const UltEvent& event) {
     std::vector<uint8_t> track = ult_event(event);
-    const std::vector<uint8_t> rest = ult_repeat(63, UltEventSpec{});
+    const std::vector<uint8_t> rest = ult_repeat(63, UltEvent{});
     track.insert(track.end(), rest.begin(), rest.end());
     return track;
 }
@@ -37,10 +37,10 @@ class UltTest : public LoaderTest {
   protected:
     UltTest() : LoaderTest(loader_ult) {}
 
-    ModulePtr load(const UltSpec& song) { return load_bytes(write_ult(song)); }
+    ModulePtr load(const UltSong& song) { return load_bytes(write_ult(song)); }
     // The operations of row 0 of the only track, for one event.
-    TrackRow first_row_of(const UltEventSpec& event) {
-        UltSpec song = small_song();
+    TrackRow first_row_of(const UltEvent& event) {
+        UltSong song = small_song();
         song.tracks = {track_with_first_row(event)};
         ModulePtr m = load(song);
         if (m == nullptr) return {0xEE};
@@ -82,7 +82,7 @@ TEST_F(UltTest, UnsupportedVersionIsReportedOnStandardOutput) {
 }
 
 TEST_F(UltTest, HeaderFieldsReachTheRecord) {
-    UltSpec song = small_song();
+    UltSong song = small_song();
     song.comment_lines = {"First line", "Second\tline"};
     ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
@@ -99,7 +99,7 @@ TEST_F(UltTest, HeaderFieldsReachTheRecord) {
 }
 
 TEST_F(UltTest, CommentLineCountAbove127IsALongComment) {
-    UltSpec song = small_song();
+    UltSong song = small_song();
     song.comment_lines.assign(130, "x");
     ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
@@ -107,7 +107,7 @@ TEST_F(UltTest, CommentLineCountAbove127IsALongComment) {
 }
 
 TEST_F(UltTest, OrderListWithoutEndMarkHas256Positions) {
-    UltSpec song = small_song();
+    UltSong song = small_song();
     song.orders.assign(256, 0);
     ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
@@ -115,7 +115,7 @@ TEST_F(UltTest, OrderListWithoutEndMarkHas256Positions) {
 }
 
 TEST_F(UltTest, OrdersNamingMissingPatternsAreDropped) {
-    UltSpec song = small_song();
+    UltSong song = small_song();
     song.patterns = 2;
     song.tracks = {ult_empty_track(), ult_empty_track()};
     song.orders = {1, 7, 0, 2, 1};
@@ -127,7 +127,7 @@ TEST_F(UltTest, OrdersNamingMissingPatternsAreDropped) {
 }
 
 TEST_F(UltTest, TracksAreStoredChannelByChannel) {
-    UltSpec song = small_song();
+    UltSong song = small_song();
     song.channels = 2;
     song.patterns = 3;
     song.tracks.clear();
@@ -143,9 +143,9 @@ TEST_F(UltTest, TracksAreStoredChannelByChannel) {
 }
 
 TEST_F(UltTest, RepeatedEventFillsItsRows) {
-    UltSpec song = small_song();
+    UltSong song = small_song();
     song.tracks = {{252, 4, 0x31, 0x02, 0xC0, 0x10, 0x80}};
-    const std::vector<uint8_t> rest = ult_repeat(60, UltEventSpec{});
+    const std::vector<uint8_t> rest = ult_repeat(60, UltEvent{});
     song.tracks[0].insert(song.tracks[0].end(), rest.begin(), rest.end());
     ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
@@ -159,9 +159,9 @@ TEST_F(UltTest, RepeatedEventFillsItsRows) {
 // A repeat that runs past row 64 is read whole: the next track follows it in the file,
 // and the rows beyond the pattern are not kept.
 TEST_F(UltTest, RepeatPastTheLastRowIsCutToThePattern) {
-    UltSpec song = small_song();
+    UltSong song = small_song();
     song.channels = 2;
-    song.tracks = {ult_repeat(60, UltEventSpec{}), ult_repeat(10, {5}), track_with_first_row({9})};
+    song.tracks = {ult_repeat(60, UltEvent{}), ult_repeat(10, {5}), track_with_first_row({9})};
     ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
     const std::vector<TrackRow> first = track_rows(m->tracks[0]);
@@ -195,7 +195,7 @@ TEST_F(UltTest, EffectsAreTranslated) {
 }
 
 TEST_F(UltTest, SampleRecordsBecomeSamples) {
-    UltSpec song = small_song();
+    UltSong song = small_song();
     song.samples = {{"16-bit", 200, 1200, 1000, 3000, 255, 4 | 8, 8000},
                     {"plain", 0, 0, 10, 13, 3, 0, 9000}};
     song.sample_data.assign(4000 + 3, 7);
@@ -223,7 +223,7 @@ TEST_F(UltTest, SampleRecordsBecomeSamples) {
 
 TEST_F(UltTest, PanningTableOfVersions3And4) {
     for (char version : {'2', '3', '4'}) {
-        UltSpec song = small_song(version);
+        UltSong song = small_song(version);
         song.channels = 3;
         song.tracks.assign(3, ult_empty_track());
         song.panning = {0x00, 0x0F, 0x1B};
@@ -248,13 +248,13 @@ TEST_F(UltTest, DamagedFilesFailWithTheirText) {
     auto cut = [&good](std::size_t size) {
         return std::vector<uint8_t>(good.begin(), good.begin() + size);
     };
-    UltSpec zero_count = small_song('1');
+    UltSong zero_count = small_song('1');
     zero_count.tracks = {{252, 0, 0, 0, 0, 0, 0}};
-    UltSpec no_channels = small_song('1');
+    UltSong no_channels = small_song('1');
     no_channels.channels = 0;  // stored as 255, which wraps to 0 channels
-    UltSpec too_many_channels = small_song('1');
+    UltSong too_many_channels = small_song('1');
     too_many_channels.channels = 33;
-    UltSpec no_samples = small_song('1');
+    UltSong no_samples = small_song('1');
     no_samples.samples.clear();
     const std::vector<Case> cases = {
         {"short header", cut(47), "Error loading header"},
