@@ -11,11 +11,10 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(TUNEKIT_PACKAGE_DIR "${CMAKE_SOURCE_DIR}/cmake/package")
 set(TUNEKIT_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/tunekit")
 
-# gzip_file(<source> <output.gz>): compressed as Debian wants it, at the best ratio and
+# tunekit_gzip_file(<source> <output.gz>): compressed as Debian wants it, at the best ratio and
 # without a time stamp, so that two builds give the same bytes.
 function(tunekit_gzip_file source output)
-  get_filename_component(name "${output}" NAME_WLE)
-  set(copy "${CMAKE_BINARY_DIR}/install-files/${name}")
+  string(REGEX REPLACE "\\.gz$" "" copy "${output}")
   add_custom_command(OUTPUT "${output}"
     COMMAND "${CMAKE_COMMAND}" -E copy "${source}" "${copy}"
     COMMAND gzip -9nf "${copy}"
