@@ -94,7 +94,8 @@ void Machine::run_until(VirtualTime t) {
     while (true) {
         VirtualTime next = std::min(scheduler_.next_event(), t);
         clock_.sleep_until(next);
-        clock_.advance_to(clock_.live() ? clock_.wall() : next);
+        // A wait lets time pass even with interrupts disabled.
+        if (!follows_wall()) clock_.advance_to(clock_.live() ? clock_.wall() : next);
         catch_up();
         if (clock_.now() >= t) return;
     }
@@ -119,16 +120,53 @@ void Machine::shutdown() {
 }
 
 void Machine::enter() {
-    if (clock_.live()) clock_.advance_to(clock_.wall());
     catch_up();
 }
 
 void Machine::enter_port() {
-    clock_.advance_to(clock_.live() ? clock_.wall() : clock_.now() + config_.port_cost);
+    if (!follows_wall()) {
+        VirtualTime next = clock_.now() + config_.port_cost;
+        clock_.advance_to(clock_.live() ? std::min(next, clock_.wall()) : next);
+    }
     catch_up();
 }
 
+// Live time is the wall clock's, except where the virtual CPU runs between two interrupts:
+// inside the handlers of a catch-up, which run at the moment they were due, and while the
+// interrupt flag is clear, which on a real CPU is a short stretch however long the host held
+// the thread up. There a port access costs its bus time, as in deterministic mode, but never
+// takes time past the wall clock; the catch-up follows once interrupts are enabled again.
+bool Machine::follows_wall() const {
+    return clock_.live() && !catching_up_ && interrupt_flag_;
+}
+
 void Machine::catch_up() {
+    if (follows_wall()) {
+        catch_up_to_wall();
+        return;
+    }
+    scheduler_.run_all_due(clock_.now());
+    check_break();
+    service_interrupts();
+}
+
+// When the program's thread was held up (by the host, or a long wait), the chips and their
+// interrupts are brought up to the wall clock in time order, each handler running at the
+// moment its interrupt was due. A late thread so does exactly what a punctual one would
+// (a driver reads the DMA position its timer interrupt would have found), and the live
+// device's FIFO covers the delay. A lag longer than MAX_CATCH_UP is given up on.
+void Machine::catch_up_to_wall() {
+    VirtualTime wall = clock_.wall();
+    catching_up_ = true;
+    for (VirtualTime next = scheduler_.next_event(); next <= wall && wall - next < MAX_CATCH_UP;
+         next = scheduler_.next_event()) {
+        clock_.advance_to(next);
+        scheduler_.run_all_due(clock_.now());
+        check_break();
+        service_interrupts();
+    }
+    catching_up_ = false;
+    clock_.advance_to(wall);
     scheduler_.run_all_due(clock_.now());
     check_break();
     service_interrupts();
@@ -314,6 +352,7 @@ int Machine::next_streamed_key() {
         if (next != NEVER)
             wait_ns = std::clamp<int64_t>(to_ns(next - clock_.wall()), 0, KEY_POLL_LIMIT_NS);
         key_stream_.wait(wait_ns);
+        if (!follows_wall()) clock_.advance_to(clock_.wall());
         enter();
         if (quit_requested()) return KeyStream::END_KEY;
     }

@@ -117,12 +117,15 @@ class Machine : public PlatformBackend {
   private:
     static constexpr uint16_t FLAG_IF = 0x0200;
     static constexpr int MAX_NESTING = 16;
+    static constexpr VirtualTime MAX_CATCH_UP = from_ms(250);
 
     void open_sink();
     // The work every platform call starts with; a port access also costs its bus time.
     void enter();
     void enter_port();
     void catch_up();
+    void catch_up_to_wall();
+    [[nodiscard]] bool follows_wall() const;
     void service_interrupts();
     void call_routine(FarPtr entry, Registers& registers);
     void software_interrupt(uint8_t number);
@@ -156,6 +159,7 @@ class Machine : public PlatformBackend {
     KeyStream key_stream_;
     bool interrupt_flag_ = true;
     int nesting_ = 0;
+    bool catching_up_ = false;  // live mode: bringing the chips up to the wall clock
     BreakHandler break_handler_ = nullptr;
     bool break_pressed_ = false;
     std::vector<void (*)()> exit_routines_;

@@ -51,6 +51,7 @@ struct SbSetup {
     emu::TimeMode time = emu::TimeMode::deterministic;
     emu::SinkKind sink = emu::SinkKind::none;
     std::string wav_path;
+    uint32_t audio_rate = 44100;  // the live device's
 };
 
 inline void reset_sb_globals() {
@@ -100,6 +101,7 @@ class SbMachine {
         config.time = setup.time;
         config.sink = setup.sink;
         if (!setup.wav_path.empty()) config.wav_path = setup.wav_path;
+        config.audio_rate = setup.audio_rate;
         if (setup.blaster) config.environment["BLASTER"] = *setup.blaster;
         config.console = [&console](std::string_view text) { console.append(text); };
         return config;
