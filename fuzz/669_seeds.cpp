@@ -16,25 +16,25 @@ S669Pattern every_cell() {
     return pattern;
 }
 
-S669Spec basic() {
-    S669Spec spec;
-    spec.message = "seed";
-    spec.samples = {{.name = "loop", .length = 8, .loop_start = 2, .loop_end = 6},
+S669Layout basic() {
+    S669Layout song;
+    song.message = "seed";
+    song.samples = {{.name = "loop", .length = 8, .loop_start = 2, .loop_end = 6},
                     {.name = "plain", .length = 4},
                     {.name = "past", .length = 4, .loop_start = 6, .loop_end = 9}};
-    spec.patterns = {every_cell(), S669Pattern{}};
-    spec.patterns[1].break_row = 15;
-    spec.orders = {0, 1, 0};
-    spec.sample_data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    return spec;
+    song.patterns = {every_cell(), S669Pattern{}};
+    song.patterns[1].break_row = 15;
+    song.orders = {0, 1, 0};
+    song.sample_data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    return song;
 }
 
-S669Spec extended() {
-    S669Spec spec = basic();
-    spec.signature = "JN";
-    spec.patterns[0].break_row = 200;
-    spec.orders = {1, 7, 0, 255, 3};
-    return spec;
+S669Layout extended() {
+    S669Layout song = basic();
+    song.signature = "JN";
+    song.patterns[0].break_row = 200;
+    song.orders = {1, 7, 0, 255, 3};
+    return song;
 }
 
 }  // namespace

@@ -16,10 +16,10 @@ MtmTrack every_effect() {
     return track;
 }
 
-MtmSpec basic() {
-    MtmSpec spec;
-    spec.title = "seed";
-    spec.samples = {{.name = "byte", .length = 8, .loop_start = 2, .loop_end = 8, .finetune = 3},
+MtmLayout basic() {
+    MtmLayout song;
+    song.title = "seed";
+    song.samples = {{.name = "byte", .length = 8, .loop_start = 2, .loop_end = 8, .finetune = 3},
                     {.name = "word",
                      .length = 8,
                      .loop_start = 0,
@@ -27,32 +27,32 @@ MtmSpec basic() {
                      .finetune = 12,
                      .attributes = 1},
                     {.name = "empty"}};  // two samples would make byte 30 read as Scream Tracker 2
-    spec.tracks = {every_effect(), MtmTrack{}};
-    spec.patterns = {{1, 2, 0, 1}, {2, 1, 1, 0}};
-    spec.orders = {0, 1, 1, 0};
-    spec.last_position = 3;
-    spec.comment = "a short comment";
-    spec.sample_data = {1, 2, 3, 4, 5, 6, 7, 8, 0, 1, 0, 2, 0, 3, 0, 4};
-    return spec;
+    song.tracks = {every_effect(), MtmTrack{}};
+    song.patterns = {{1, 2, 0, 1}, {2, 1, 1, 0}};
+    song.orders = {0, 1, 1, 0};
+    song.last_position = 3;
+    song.comment = "a short comment";
+    song.sample_data = {1, 2, 3, 4, 5, 6, 7, 8, 0, 1, 0, 2, 0, 3, 0, 4};
+    return song;
 }
 
-MtmSpec wide() {
-    MtmSpec spec = basic();
-    spec.channel_count = 32;
-    for (uint8_t c = 0; c < 32; ++c) spec.panning[c] = static_cast<uint8_t>(c % 16);
-    spec.patterns = {std::vector<uint16_t>(32, 1), std::vector<uint16_t>(32, 2)};
-    return spec;
+MtmLayout wide() {
+    MtmLayout song = basic();
+    song.channel_count = 32;
+    for (uint8_t c = 0; c < 32; ++c) song.panning[c] = static_cast<uint8_t>(c % 16);
+    song.patterns = {std::vector<uint16_t>(32, 1), std::vector<uint16_t>(32, 2)};
+    return song;
 }
 
-MtmSpec out_of_range() {
-    MtmSpec spec = basic();
-    spec.patterns = {{7, 300, 1, 2}};
-    spec.orders = {0, 5, 0, 9};
-    spec.last_position = 200;
-    spec.samples[0].finetune = 0x2F;
-    spec.samples[1].loop_start = 7;
-    spec.samples[1].loop_end = 3;
-    return spec;
+MtmLayout out_of_range() {
+    MtmLayout song = basic();
+    song.patterns = {{7, 300, 1, 2}};
+    song.orders = {0, 5, 0, 9};
+    song.last_position = 200;
+    song.samples[0].finetune = 0x2F;
+    song.samples[1].loop_start = 7;
+    song.samples[1].loop_end = 3;
+    return song;
 }
 
 }  // namespace

@@ -19,10 +19,10 @@ StmPattern every_command() {
     return pattern;
 }
 
-StmSpec basic() {
-    StmSpec spec;
-    spec.title = "seed";
-    spec.samples = {
+StmLayout basic() {
+    StmLayout song;
+    song.title = "seed";
+    song.samples = {
         {.name = "loop",
          .length = 8,
          .loop_start = 2,
@@ -31,9 +31,9 @@ StmSpec basic() {
         {.name = "silent", .length = 40, .volume = 0},
         {.name = "one", .length = 1},
         {.name = "long loop", .length = 17, .loop_end = 3000, .data = std::vector<uint8_t>(17, 9)}};
-    spec.patterns = {every_command(), StmPattern{}};
-    spec.orders = {0, 1, 0, 7};
-    return spec;
+    song.patterns = {every_command(), StmPattern{}};
+    song.orders = {0, 1, 0, 7};
+    return song;
 }
 
 }  // namespace

@@ -171,11 +171,11 @@ constexpr uint8_t XM_KEY_OFF = 97;
 constexpr uint8_t XM_VOLUME_BASE = 0x10;
 constexpr uint8_t XM_ARPEGGIO = 0x0, XM_VIBRATO = 0x4, XM_VOLUME_SLIDE = 0xA, XM_SPEED = 0xF;
 
-XmCellSpec xm_cell(DemoNote n) {
+XmCellLayout xm_cell(DemoNote n) {
     return {static_cast<uint8_t>(n.note == 0 ? 0 : n.note + 1), n.instrument, 0, 0, 0};
 }
 
-void xm_add(XmPattern& pattern, int row, int channel, XmCellSpec cell) {
+void xm_add(XmPattern& pattern, int row, int channel, XmCellLayout cell) {
     const bool empty = cell.note == 0 && cell.instrument == 0 && cell.volume == 0 &&
                        cell.effect == 0 && cell.parameter == 0;
     if (!empty)
@@ -188,18 +188,18 @@ XmPattern xm_pattern(int variation) {
     XmPattern pattern;
     pattern.rows = static_cast<uint16_t>(variation == 0 ? 64 : 32);
     for (int row = 0; row < pattern.rows; ++row) {
-        XmCellSpec lead = xm_cell(demo_note(0, row, variation));
+        XmCellLayout lead = xm_cell(demo_note(0, row, variation));
         if (lead_vibrato(row)) {
             lead.effect = XM_VIBRATO;
             lead.parameter = VIBRATO;
         }
-        XmCellSpec bass = xm_cell(demo_note(1, row, variation));
+        XmCellLayout bass = xm_cell(demo_note(1, row, variation));
         if (bass.note != 0) bass.volume = XM_VOLUME_BASE + BASS_VOLUME;
         if (bass_arpeggio(row)) {
             bass.effect = XM_ARPEGGIO;
             bass.parameter = ARPEGGIO;
         }
-        XmCellSpec echo = xm_cell(echo_note(row, variation));
+        XmCellLayout echo = xm_cell(echo_note(row, variation));
         if (echo.note != 0) {
             echo.volume = XM_VOLUME_BASE + ECHO_VOLUME;
             echo.effect = XM_VOLUME_SLIDE;
@@ -285,7 +285,7 @@ MtmTrack mtm_speed_track() {
 // Tracks are stored once each and patterns name them per channel; the hat track serves
 // both patterns.
 std::vector<uint8_t> demo_mtm() {
-    MtmSpec song;
+    MtmLayout song;
     song.title = "tunekit multitracker";
     song.channel_count = 4;
     song.panning = {3, 12, 6, 9};
@@ -327,7 +327,7 @@ S669Pattern s669_pattern(int variation) {
 }
 
 std::vector<uint8_t> demo_669() {
-    S669Spec song;
+    S669Layout song;
     song.message = "tunekit composer 669 demo";
     const std::vector<uint8_t> lead = demo_wave(DemoWave::SQUARE, 64);
     const std::vector<uint8_t> bass = demo_wave(DemoWave::SINE, 128);
@@ -365,7 +365,7 @@ StmPattern stm_pattern(int variation) {
 }
 
 std::vector<uint8_t> demo_stm() {
-    StmSpec song;
+    StmLayout song;
     song.title = "tunekit scream 2";
     song.samples = {{"lead.smp", 64, 0, 64, 48, 8363, demo_wave(DemoWave::SQUARE, 64)},
                     {"bass.smp", 128, 0, 128, 64, 8363, demo_wave(DemoWave::SINE, 128)}};

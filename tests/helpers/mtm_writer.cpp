@@ -4,7 +4,7 @@
 
 namespace {
 
-void write_header(ByteWriter& out, const MtmSpec& song) {
+void write_header(ByteWriter& out, const MtmLayout& song) {
     const auto last_pattern =
         static_cast<uint8_t>(song.patterns.empty() ? 0 : song.patterns.size() - 1);
     out.text("MTM").u8(0x10).name(song.title, 20);
@@ -16,7 +16,7 @@ void write_header(ByteWriter& out, const MtmSpec& song) {
     for (uint8_t pan : song.panning) out.u8(pan);
 }
 
-void write_sample(ByteWriter& out, const MtmSampleSpec& sample) {
+void write_sample(ByteWriter& out, const MtmSampleLayout& sample) {
     out.name(sample.name, 22).u32le(sample.length).u32le(sample.loop_start).u32le(sample.loop_end);
     out.u8(sample.finetune).u8(sample.volume).u8(sample.attributes);
 }
@@ -31,10 +31,10 @@ void mtm_set_row(MtmTrack& track, int row, uint8_t note, uint8_t instrument, uin
     bytes[2] = argument;
 }
 
-std::vector<uint8_t> write_mtm(const MtmSpec& song) {
+std::vector<uint8_t> write_mtm(const MtmLayout& song) {
     ByteWriter out;
     write_header(out, song);
-    for (const MtmSampleSpec& sample : song.samples) write_sample(out, sample);
+    for (const MtmSampleLayout& sample : song.samples) write_sample(out, sample);
     std::vector<uint8_t> orders = song.orders;
     orders.resize(128, 0);
     out.bytes(orders);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct MtmSampleSpec {
+struct MtmSampleLayout {
     std::string name;
     uint32_t length = 0;  // bytes
     uint32_t loop_start = 0;
@@ -25,12 +25,12 @@ using MtmTrack = std::array<uint8_t, 192>;
 void mtm_set_row(MtmTrack& track, int row, uint8_t note, uint8_t instrument, uint8_t effect,
                  uint8_t argument);
 
-struct MtmSpec {
+struct MtmLayout {
     std::string title;
     uint8_t last_position = 0;
     uint8_t channel_count = 4;
     std::array<uint8_t, 32> panning{};
-    std::vector<MtmSampleSpec> samples;
+    std::vector<MtmSampleLayout> samples;
     std::vector<uint8_t> orders;                  // up to 128; the rest is 0
     std::vector<MtmTrack> tracks;                 // stored tracks 1, 2, ...
     std::vector<std::vector<uint16_t>> patterns;  // track number per channel; up to 32, rest 0
@@ -41,4 +41,4 @@ struct MtmSpec {
     std::optional<uint8_t> sample_count;
 };
 
-[[nodiscard]] std::vector<uint8_t> write_mtm(const MtmSpec& song);
+[[nodiscard]] std::vector<uint8_t> write_mtm(const MtmLayout& song);

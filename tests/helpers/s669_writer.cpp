@@ -4,7 +4,7 @@
 
 namespace {
 
-void write_header(ByteWriter& out, const S669Spec& song) {
+void write_header(ByteWriter& out, const S669Layout& song) {
     out.name(song.signature, 2).name(song.message, 108, ' ');
     out.u8(song.sample_count.value_or(static_cast<uint8_t>(song.samples.size())));
     out.u8(song.pattern_count.value_or(static_cast<uint8_t>(song.patterns.size())));
@@ -42,10 +42,10 @@ void S669Pattern::set_note(int row, int channel, uint8_t note, uint8_t instrumen
         static_cast<uint8_t>(((instrument & 15) << 4) | (volume & 15)));
 }
 
-std::vector<uint8_t> write_s669(const S669Spec& song) {
+std::vector<uint8_t> write_s669(const S669Layout& song) {
     ByteWriter out;
     write_header(out, song);
-    for (const S669SampleSpec& sample : song.samples) {
+    for (const S669SampleLayout& sample : song.samples) {
         out.name(sample.name, 13)
             .u32le(sample.length)
             .u32le(sample.loop_start)

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct S669SampleSpec {
+struct S669SampleLayout {
     std::string name;
     uint32_t length = 0;
     uint32_t loop_start = 0;
@@ -28,10 +28,10 @@ struct S669Pattern {
     uint8_t break_row = 63;  // last row played
 };
 
-struct S669Spec {
+struct S669Layout {
     std::string signature = "if";
     std::string message;
-    std::vector<S669SampleSpec> samples;
+    std::vector<S669SampleLayout> samples;
     std::vector<uint8_t> orders;  // up to 128; the rest is 255
     std::vector<S669Pattern> patterns;
     std::vector<uint8_t> sample_data;  // behind the patterns
@@ -39,4 +39,4 @@ struct S669Spec {
     std::optional<uint8_t> pattern_count;
 };
 
-[[nodiscard]] std::vector<uint8_t> write_s669(const S669Spec& song);
+[[nodiscard]] std::vector<uint8_t> write_s669(const S669Layout& song);

@@ -10,14 +10,14 @@ constexpr std::size_t SAMPLES = 31;
 constexpr std::size_t SAMPLE_HEADERS_AT = 48;
 constexpr std::size_t SAMPLE_HEADER_SIZE = 32;
 
-void write_header(ByteWriter& out, const StmSpec& song) {
+void write_header(ByteWriter& out, const StmLayout& song) {
     out.name(song.title, 20).name(song.tracker, 8).u8(0x1A).u8(song.file_type);
     out.u8(song.major_version).u8(song.minor_version).u8(song.tempo);
     out.u8(song.pattern_count.value_or(static_cast<uint8_t>(song.patterns.size())));
     out.u8(64).fill(13);  // global volume, reserved
 }
 
-void write_sample_header(ByteWriter& out, const StmSampleSpec& sample) {
+void write_sample_header(ByteWriter& out, const StmSampleLayout& sample) {
     out.name(sample.name, 12).u8(0).u8(0).u16le(0);  // id, disk, data paragraph (later)
     out.u16le(sample.length).u16le(sample.loop_start).u16le(sample.loop_end);
     out.u8(sample.volume).u8(0).u16le(sample.c2spd).fill(6);
@@ -49,13 +49,13 @@ void StmPattern::set_cell(int row, int channel, uint8_t note, uint8_t instrument
          static_cast<uint8_t>(((volume >> 3) << 4) | (command & 15)), info});
 }
 
-std::vector<uint8_t> write_stm(const StmSpec& song) {
+std::vector<uint8_t> write_stm(const StmLayout& song) {
     ByteWriter out;
     write_header(out, song);
     for (std::size_t i = 0; i < SAMPLES; ++i) {
         write_sample_header(out, i < song.samples.size()
                                      ? song.samples[i]
-                                     : StmSampleSpec{"", 0, 0, 0xFFFF, 0, 8363, {}});
+                                     : StmSampleLayout{"", 0, 0, 0xFFFF, 0, 8363, {}});
     }
     std::vector<uint8_t> orders = song.orders;
     orders.resize(128, 99);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct StmSampleSpec {
+struct StmSampleLayout {
     std::string name;
     uint16_t length = 0;  // bytes
     uint16_t loop_start = 0;
@@ -30,17 +30,17 @@ struct StmPattern {
     std::array<uint8_t, 1024> cells{};
 };
 
-struct StmSpec {
+struct StmLayout {
     std::string title;
     std::string tracker = "!Scream!";
     uint8_t file_type = 2;  // 2 = module
     uint8_t major_version = 2;
     uint8_t minor_version = 21;
     uint8_t tempo = 0x60;
-    std::vector<StmSampleSpec> samples;  // up to 31; the rest are empty
-    std::vector<uint8_t> orders;         // up to 128; the rest is 99
+    std::vector<StmSampleLayout> samples;  // up to 31; the rest are empty
+    std::vector<uint8_t> orders;           // up to 128; the rest is 99
     std::vector<StmPattern> patterns;
     std::optional<uint8_t> pattern_count;
 };
 
-[[nodiscard]] std::vector<uint8_t> write_stm(const StmSpec& song);
+[[nodiscard]] std::vector<uint8_t> write_stm(const StmLayout& song);

@@ -16,7 +16,7 @@ void put_sized(ByteWriter& out, std::vector<uint8_t> block, std::size_t size) {
     out.bytes(block);
 }
 
-void put_cell(ByteWriter& out, const XmCellSpec& cell) {
+void put_cell(ByteWriter& out, const XmCellLayout& cell) {
     const uint8_t fields[5] = {cell.note, cell.instrument, cell.volume, cell.effect,
                                cell.parameter};
     const bool all =
@@ -115,14 +115,14 @@ void write_instrument(ByteWriter& out, const XmInstrument& instrument) {
 
 std::vector<uint8_t> xm_packed_cells(const XmPattern& pattern, uint16_t channels) {
     if (pattern.packed) return *pattern.packed;
-    std::vector<XmCellSpec> grid(std::size_t{pattern.rows} * channels);
+    std::vector<XmCellLayout> grid(std::size_t{pattern.rows} * channels);
     for (const XmEntry& entry : pattern.entries) {
         if (entry.row < pattern.rows && entry.channel < channels) {
             grid[std::size_t{entry.row} * channels + entry.channel] = entry.cell;
         }
     }
     ByteWriter out;
-    for (const XmCellSpec& cell : grid) put_cell(out, cell);
+    for (const XmCellLayout& cell : grid) put_cell(out, cell);
     return out.take();
 }
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-struct XmCellSpec {
+struct XmCellLayout {
     uint8_t note = 0;  // 1..96, 97 key off, 0 none
     uint8_t instrument = 0;
     uint8_t volume = 0;  // volume column
@@ -21,7 +21,7 @@ struct XmCellSpec {
 struct XmEntry {
     uint16_t row = 0;
     uint8_t channel = 0;
-    XmCellSpec cell{};
+    XmCellLayout cell{};
 };
 
 struct XmPattern {

@@ -16,8 +16,8 @@ TrackRow opening_and(TrackRow row) {
 }
 
 // One sample and one empty pattern played once.
-S669Spec small_song() {
-    S669Spec song;
+S669Layout small_song() {
+    S669Layout song;
     song.samples = {{"drum", 4, 0, 0xFFFFF}};
     song.orders = {0};
     song.patterns.resize(1);
@@ -28,7 +28,7 @@ S669Spec small_song() {
 class S669Test : public LoaderTest {
   protected:
     S669Test() : LoaderTest(loader_669) {}
-    ModulePtr load(const S669Spec& song) { return load_bytes(write_s669(song)); }
+    ModulePtr load(const S669Layout& song) { return load_bytes(write_s669(song)); }
 };
 
 TEST_F(S669Test, TestAcceptsBothSignaturesOnly) {
@@ -43,7 +43,7 @@ TEST_F(S669Test, TestAcceptsBothSignaturesOnly) {
 TEST_F(S669Test, HeaderFieldsReachTheRecord) {
     for (const auto& [signature, format] :
          std::vector<std::pair<std::string, std::string>>{{"if", "669"}, {"JN", "Extended 669"}}) {
-        S669Spec song = small_song();
+        S669Layout song = small_song();
         song.signature = signature;
         song.message = "Not taken";
         song.patterns.resize(3);
@@ -70,7 +70,7 @@ TEST_F(S669Test, HeaderFieldsReachTheRecord) {
 }
 
 TEST_F(S669Test, AnOrderListWithoutEndMarkPlaysAll128) {
-    S669Spec song = small_song();
+    S669Layout song = small_song();
     song.orders.assign(128, 0);
     ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
@@ -78,7 +78,7 @@ TEST_F(S669Test, AnOrderListWithoutEndMarkPlaysAll128) {
 }
 
 TEST_F(S669Test, OrdersNamingMissingPatternsAreDropped) {
-    S669Spec song = small_song();
+    S669Layout song = small_song();
     song.patterns.resize(2);
     song.orders = {1, 2, 0, 200, 1, 255, 7};
     ModulePtr m = load(song);
@@ -105,7 +105,7 @@ TEST_F(S669Test, CellsBecomeOperations) {
         {0xFF, 0x05, {}},
     };
     for (const Case& c : cases) {
-        S669Spec song = small_song();
+        S669Layout song = small_song();
         song.patterns[0].set(0, 2, c.byte0, c.byte1, 0x12);
         song.patterns[0].set(9, 2, c.byte0, c.byte1, 0x34);  // the effect byte is not read
         ModulePtr m = load(song);
@@ -118,7 +118,7 @@ TEST_F(S669Test, CellsBecomeOperations) {
 }
 
 TEST_F(S669Test, EveryTrackOpensWithTempoAndSpeed) {
-    S669Spec song = small_song();
+    S669Layout song = small_song();
     song.patterns[0].set_note(1, 7, 12, 3, 15);
     ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
@@ -136,7 +136,7 @@ TEST_F(S669Test, BreakRowsSetThePatternLength) {
     const std::vector<std::pair<uint8_t, uint16_t>> cases = {
         {63, 64}, {0, 1}, {31, 32}, {64, 64}, {255, 64}};
     for (const auto& [break_row, rows] : cases) {
-        S669Spec song = small_song();
+        S669Layout song = small_song();
         song.patterns.resize(2);
         song.patterns[1].break_row = break_row;
         song.patterns[1].set_note(0, 0, 1, 1, 1);
@@ -151,7 +151,7 @@ TEST_F(S669Test, BreakRowsSetThePatternLength) {
 
 TEST_F(S669Test, SampleRecordsBecomeSamples) {
     struct Case {
-        S669SampleSpec stored;
+        S669SampleLayout stored;
         uint32_t loop_end;
         uint16_t flags;
     };
@@ -168,7 +168,7 @@ TEST_F(S669Test, SampleRecordsBecomeSamples) {
         {{"s", 5000, 4999, 9000}, 5000, SAMPLE_LOOP},
     };
     for (const Case& c : cases) {
-        S669Spec song = small_song();
+        S669Layout song = small_song();
         song.samples = {c.stored};
         song.sample_data.assign(5000, 0x80);
         ModulePtr m = load(song);
@@ -186,7 +186,7 @@ TEST_F(S669Test, SampleRecordsBecomeSamples) {
 }
 
 TEST_F(S669Test, SampleDataFollowsThePatternsInInstrumentOrder) {
-    S669Spec song = small_song();
+    S669Layout song = small_song();
     song.samples = {{"kick", 2, 0, 0xFFFFF}, {"", 0, 0, 0xFFFFF}, {"snare", 3, 0, 0xFFFFF}};
     song.sample_data = {7, 8, 4, 5, 6};
     ModulePtr m = load(song);
@@ -205,12 +205,12 @@ TEST_F(S669Test, DamagedFilesFailWithTheirText) {
         return std::vector<uint8_t>(whole.begin(),
                                     whole.begin() + static_cast<std::ptrdiff_t>(size));
     };
-    S669Spec no_patterns = small_song();
+    S669Layout no_patterns = small_song();
     no_patterns.patterns.clear();
     no_patterns.orders.clear();
-    S669Spec no_samples = small_song();
+    S669Layout no_samples = small_song();
     no_samples.samples.clear();
-    S669Spec too_many_patterns = small_song();
+    S669Layout too_many_patterns = small_song();
     too_many_patterns.pattern_count = 129;
     struct Case {
         const char* what;
@@ -232,7 +232,7 @@ TEST_F(S669Test, DamagedFilesFailWithTheirText) {
 }
 
 TEST_F(S669Test, A128PatternFileLoads) {
-    S669Spec song = small_song();
+    S669Layout song = small_song();
     song.patterns.resize(128);
     song.patterns[127].break_row = 9;
     song.orders = {127};

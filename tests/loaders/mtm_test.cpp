@@ -10,8 +10,8 @@ namespace {
 constexpr uint8_t EFFECT_A = OP_PT_EFFECT_0 + 10;
 
 // One sample, one stored track and one pattern naming it on channel 0.
-MtmSpec small_song() {
-    MtmSpec song;
+MtmLayout small_song() {
+    MtmLayout song;
     song.title = "Little tune";
     song.samples = {{"lead", 4, 0, 0, 0, 64, 0}};
     song.tracks.resize(1);
@@ -23,7 +23,7 @@ MtmSpec small_song() {
 class MtmTest : public LoaderTest {
   protected:
     MtmTest() : LoaderTest(loader_mtm) {}
-    ModulePtr load(const MtmSpec& song) { return load_bytes(write_mtm(song)); }
+    ModulePtr load(const MtmLayout& song) { return load_bytes(write_mtm(song)); }
 };
 
 TEST_F(MtmTest, TestAcceptsOnlyTheSignature) {
@@ -38,7 +38,7 @@ TEST_F(MtmTest, TestAcceptsOnlyTheSignature) {
 }
 
 TEST_F(MtmTest, HeaderFieldsReachTheRecord) {
-    MtmSpec song = small_song();
+    MtmLayout song = small_song();
     song.last_position = 200;  // more positions than the 128 stored orders
     song.orders = {0, 1, 0};
     song.patterns = {{1, 0, 0, 0}, {0, 1, 0, 0}};
@@ -82,7 +82,7 @@ TEST_F(MtmTest, RowsBecomeOperations) {
         {{0x04, 0x10, 0x00}, {OP_INSTRUMENT, 0, OP_NOTE, 25}},
     };
     for (const Case& c : cases) {
-        MtmSpec song = small_song();
+        MtmLayout song = small_song();
         std::copy(c.bytes, c.bytes + 3, song.tracks[0].begin() + 5 * 3);
         ModulePtr m = load(song);
         ASSERT_NE(m, nullptr) << last_error;
@@ -94,7 +94,7 @@ TEST_F(MtmTest, RowsBecomeOperations) {
 }
 
 TEST_F(MtmTest, TrackZeroIsTheEmptyTrackEvenWithoutStoredTracks) {
-    MtmSpec song = small_song();
+    MtmLayout song = small_song();
     song.tracks.clear();
     song.patterns = {{0, 0, 0, 0}};
     ModulePtr m = load(song);
@@ -104,7 +104,7 @@ TEST_F(MtmTest, TrackZeroIsTheEmptyTrackEvenWithoutStoredTracks) {
 }
 
 TEST_F(MtmTest, PatternsTakeTheStoredTrackNumbers) {
-    MtmSpec song = small_song();
+    MtmLayout song = small_song();
     song.channel_count = 2;
     song.tracks.resize(3);
     mtm_set_row(song.tracks[2], 0, 10, 1, 0, 0);
@@ -119,7 +119,7 @@ TEST_F(MtmTest, PatternsTakeTheStoredTrackNumbers) {
 }
 
 TEST_F(MtmTest, TrackNumbersPastTheStoredTracksPlayTheEmptyTrack) {
-    MtmSpec song = small_song();
+    MtmLayout song = small_song();
     song.patterns = {{1, 2, 900, 0xFFFF}};
     ModulePtr m = load(song);
     ASSERT_NE(m, nullptr) << last_error;
@@ -127,7 +127,7 @@ TEST_F(MtmTest, TrackNumbersPastTheStoredTracksPlayTheEmptyTrack) {
 }
 
 TEST_F(MtmTest, OrdersNamingMissingPatternsAreDropped) {
-    MtmSpec song = small_song();
+    MtmLayout song = small_song();
     song.patterns = {{1, 0, 0, 0}, {0, 0, 0, 0}};
     song.orders = {0, 7, 1, 2, 0, 9, 5};
     song.last_position = 4;
@@ -141,7 +141,7 @@ TEST_F(MtmTest, OrdersNamingMissingPatternsAreDropped) {
 
 TEST_F(MtmTest, SampleRecordsBecomeSamples) {
     struct Case {
-        MtmSampleSpec stored;
+        MtmSampleLayout stored;
         uint32_t length, loop_start, loop_end;
         uint16_t flags;
         uint16_t c2spd;
@@ -157,7 +157,7 @@ TEST_F(MtmTest, SampleRecordsBecomeSamples) {
         {{"s", 100, 0, 0, 0x19, 64, 0}, 100, 0, 0, 0, 7941},
     };
     for (const Case& c : cases) {
-        MtmSpec song = small_song();
+        MtmLayout song = small_song();
         song.samples = {c.stored};
         song.sample_data.assign(c.stored.length, 0x80);
         ModulePtr m = load(song);
@@ -172,7 +172,7 @@ TEST_F(MtmTest, SampleRecordsBecomeSamples) {
 }
 
 TEST_F(MtmTest, SampleDataFollowsTheCommentInInstrumentOrder) {
-    MtmSpec song = small_song();
+    MtmLayout song = small_song();
     song.samples = {
         {"one", 3, 0, 0, 0, 40, 0}, {"", 0, 0, 0, 0, 64, 0}, {"three", 2, 0, 0, 0, 70, 0}};
     song.comment = "notes";
@@ -200,11 +200,11 @@ TEST_F(MtmTest, DamagedFilesFailWithTheirText) {
     const auto cut = [&](std::size_t size) {
         return std::vector<uint8_t>(whole.begin(), whole.begin() + size);
     };
-    MtmSpec no_samples = small_song();
+    MtmLayout no_samples = small_song();
     no_samples.samples.clear();
-    MtmSpec wide = small_song();
+    MtmLayout wide = small_song();
     wide.channel_count = 33;
-    MtmSpec missing_track = small_song();
+    MtmLayout missing_track = small_song();
     missing_track.stored_tracks = 2;
     const std::vector<Case> cases = {
         {"header", cut(65), "Error loading header"},
@@ -223,7 +223,7 @@ TEST_F(MtmTest, DamagedFilesFailWithTheirText) {
 }
 
 TEST_F(MtmTest, ThirtyTwoChannelsLoad) {
-    MtmSpec song = small_song();
+    MtmLayout song = small_song();
     song.channel_count = 32;
     song.patterns = {std::vector<uint16_t>(32, 1)};
     ModulePtr m = load(song);

@@ -16,8 +16,8 @@ namespace {
 constexpr uint8_t EFFECT_C = OP_PT_EFFECT_0 + 0xC;
 
 // One sample and one empty pattern played once.
-StmSpec small_song() {
-    StmSpec song;
+StmLayout small_song() {
+    StmLayout song;
     song.title = "Scream song";
     song.samples = {{"bass", 4, 0, 0xFFFF, 64, 8363, {1, 2, 3, 4}}};
     song.orders = {0};
@@ -28,7 +28,7 @@ StmSpec small_song() {
 class StmTest : public LoaderTest {
   protected:
     StmTest() : LoaderTest(loader_stm) {}
-    ModulePtr load(const StmSpec& song) { return load_bytes(write_stm(song)); }
+    ModulePtr load(const StmLayout& song) { return load_bytes(write_stm(song)); }
 };
 
 TEST_F(StmTest, TestLooksAtByte30AndTheNameOnly) {
@@ -48,7 +48,7 @@ TEST_F(StmTest, TestLooksAtByte30AndTheNameOnly) {
 }
 
 TEST_F(StmTest, HeaderFieldsReachTheRecord) {
-    StmSpec song = small_song();
+    StmLayout song = small_song();
     song.patterns.resize(3);
     song.orders = {2, 0, 1, 1};
     ModulePtr m = load(song);
@@ -83,7 +83,7 @@ TEST_F(StmTest, OrderListsEndAtTheMarkOrAfter128) {
         {std::vector<uint8_t>(128, 1), std::vector<uint8_t>(128, 1)},
     };
     for (const Case& c : cases) {
-        StmSpec song = small_song();
+        StmLayout song = small_song();
         song.patterns.resize(2);
         song.orders = c.orders;
         ModulePtr m = load(song);
@@ -116,7 +116,7 @@ TEST_F(StmTest, CellsBecomeOperations) {
         {{0xFE, 0x08, 0x10, 0x00}, {OP_INSTRUMENT, 0, EFFECT_C, 0, EFFECT_C, 8}},
     };
     for (const Case& c : cases) {
-        StmSpec song = small_song();
+        StmLayout song = small_song();
         song.patterns[0].set(7, 1, c.cell);
         ModulePtr m = load(song);
         ASSERT_NE(m, nullptr) << last_error;
@@ -156,7 +156,7 @@ TEST_F(StmTest, CommandsFollowScreamTrackerLetters) {
         {15, 0x66, {}},
     };
     for (const Case& c : cases) {
-        StmSpec song = small_song();
+        StmLayout song = small_song();
         song.patterns[0].set_cell(0, 3, 0xFF, 0, 65, c.command, c.info);
         ModulePtr m = load(song);
         ASSERT_NE(m, nullptr) << last_error;
@@ -166,7 +166,7 @@ TEST_F(StmTest, CommandsFollowScreamTrackerLetters) {
 
 TEST_F(StmTest, SampleHeadersBecomeSamples) {
     struct Case {
-        StmSampleSpec stored;
+        StmSampleLayout stored;
         uint32_t length, loop_end;
         uint16_t flags;
     };
@@ -181,7 +181,7 @@ TEST_F(StmTest, SampleHeadersBecomeSamples) {
         {{"s", 0xFFFF, 0, 0xFFFE, 64, 8000, {}}, 0xFFFF, 0xFFFE, looped},
     };
     for (const Case& c : cases) {
-        StmSpec song = small_song();
+        StmLayout song = small_song();
         song.samples = {c.stored};
         song.samples[0].data.assign(c.stored.length, 0);
         ModulePtr m = load(song);
@@ -199,7 +199,7 @@ TEST_F(StmTest, SampleHeadersBecomeSamples) {
 }
 
 TEST_F(StmTest, SamplesLieOn16ByteBoundariesBehindThePatterns) {
-    StmSpec song = small_song();
+    StmLayout song = small_song();
     song.patterns.resize(2);
     song.samples = {
         {"a", 5, 0, 0xFFFF, 64, 8363, {1, 2, 3, 4, 5}},
@@ -228,9 +228,9 @@ TEST_F(StmTest, DamagedFilesFailWithTheirText) {
         return std::vector<uint8_t>(whole.begin(),
                                     whole.begin() + static_cast<std::ptrdiff_t>(size));
     };
-    StmSpec no_patterns = small_song();
+    StmLayout no_patterns = small_song();
     no_patterns.patterns.clear();
-    StmSpec missing_pattern = small_song();
+    StmLayout missing_pattern = small_song();
     missing_pattern.pattern_count = 2;
     missing_pattern.samples[0].data.clear();
     struct Case {
@@ -259,7 +259,7 @@ TEST_F(StmTest, AskedBeforeWeakerClaimsItTakesTheirFiles) {
     register_loader(loader_s3m);
     register_loader(loader_stm);
 
-    MtmSpec mtm;
+    MtmLayout mtm;
     mtm.samples.resize(2);  // byte 30 of a MultiTracker file is its sample count
     mtm.patterns = {{0, 0, 0, 0}};
     mtm.sample_data.assign(6000, 0);
@@ -272,7 +272,7 @@ TEST_F(StmTest, AskedBeforeWeakerClaimsItTakesTheirFiles) {
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_STREQ(m->format_name.get(), "MTM");
 
-    S669Spec s669;
+    S669Layout s669;
     s669.samples = {{"x", 0, 0, 0xFFFFF}};
     s669.orders = {0};
     s669.patterns.resize(1);

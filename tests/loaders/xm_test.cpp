@@ -54,7 +54,7 @@ class XmTest : public ::testing::Test {
         return loader_xm.test();
     }
     // The row operations of one cell given alone in pattern 0, channel 1, row 2.
-    TrackRow cell_row(const XmCellSpec& cell) {
+    TrackRow cell_row(const XmCellLayout& cell) {
         XmSong song = small_song();
         song.patterns[0].entries = {{.row = 2, .channel = 1, .cell = cell}};
         ModulePtr m = load(song);
@@ -161,7 +161,7 @@ TEST_F(XmTest, PatternCountComesFromTheOrdersWhateverTheHeaderStores) {
 
 TEST_F(XmTest, CellsAndNotes) {
     struct Case {
-        XmCellSpec cell;
+        XmCellLayout cell;
         TrackRow row;
     };
     const Case cases[] = {
