@@ -15,8 +15,6 @@ constexpr uint16_t SB16 = 0x400;
 constexpr uint16_t LAST = 0xFFFF;
 
 constexpr uint8_t RESET_ANSWER = 0xAA;
-constexpr uint8_t TIME_CONSTANT_AFTER_RESET = 0x45;
-constexpr uint16_t BLOCK_LENGTH_AFTER_RESET = 0x7FF;
 // The fastest constants the DSP follows (DX's limits): about 22.7 kHz at normal speed,
 // 45.5 kHz in high-speed mode and on the 16.
 constexpr uint8_t NORMAL_SPEED_LIMIT = 212;
@@ -37,73 +35,70 @@ SbDsp::SbDsp(uint16_t version, SbDspHost& host) : version_(version), host_(host)
 }
 
 SbDsp::Command SbDsp::command_info(uint8_t code) {
-    switch (code) {
-        case 0x10:
-        case 0x38:
-        case 0x40:
-            return {1, EVERY, LAST};
-        case 0x14:
-        case 0x16:
-        case 0x17:
-        case 0x24:
-        case 0x74:
-        case 0x75:
-        case 0x76:
-        case 0x77:
-        case 0x80:
-            return {2, EVERY, LAST};
-        case 0x20:
-        case 0x30:
-        case 0x31:
-        case 0x32:
-        case 0x33:
-        case 0x34:
-        case 0x35:
-        case 0x36:
-        case 0x37:
-        case 0xD0:
-        case 0xD1:
-        case 0xD3:
-        case 0xD4:
-        case 0xE1:
-        case 0xF2:
-            return {0, EVERY, LAST};
-        case 0x1C:
-        case 0x1F:
-        case 0x2C:
-        case 0x7D:
-        case 0x7F:
-        case 0xD8:
-        case 0xDA:
-        case 0xE8:
-            return {0, SB2, LAST};
-        case 0x48:
-            return {2, SB2, LAST};
-        case 0xE0:
-        case 0xE4:
-            return {1, SB2, LAST};
-        case 0x90:
-        case 0x91:
-        case 0x98:
-        case 0x99:
-            return {0, SB2_HIGH_SPEED, LAST};
-        case 0xA0:
-        case 0xA8:
-            return {0, PRO, PRO_LAST};
-        case 0x41:
-        case 0x42:
-            return {2, SB16, LAST};
-        case 0x45:
-        case 0x47:
-        case 0xD5:
-        case 0xD6:
-        case 0xD9:
-        case 0xF3:
-            return {0, SB16, LAST};
-        default:
-            if (code >= 0xB0 && code <= 0xCF) return {3, SB16, LAST};
-            return {0, LAST, EVERY};  // no DSP knows it
-    }
+    struct Known {
+        uint8_t code;
+        Command command;
+    };
+    // The commands each generation takes, with their parameter bytes. Recording, ADPCM, MIDI
+    // and the direct DAC byte are taken and do nothing.
+    static constexpr Known KNOWN[] = {
+        {0x10, {1, EVERY, LAST}},
+        {0x14, {2, EVERY, LAST}},
+        {0x16, {2, EVERY, LAST}},
+        {0x17, {2, EVERY, LAST}},
+        {0x1C, {0, SB2, LAST}},
+        {0x1F, {0, SB2, LAST}},
+        {0x20, {0, EVERY, LAST}},
+        {0x24, {2, EVERY, LAST}},
+        {0x2C, {0, SB2, LAST}},
+        {0x30, {0, EVERY, LAST}},
+        {0x31, {0, EVERY, LAST}},
+        {0x32, {0, EVERY, LAST}},
+        {0x33, {0, EVERY, LAST}},
+        {0x34, {0, EVERY, LAST}},
+        {0x35, {0, EVERY, LAST}},
+        {0x36, {0, EVERY, LAST}},
+        {0x37, {0, EVERY, LAST}},
+        {0x38, {1, EVERY, LAST}},
+        {0x40, {1, EVERY, LAST}},
+        {0x41, {2, SB16, LAST}},
+        {0x42, {2, SB16, LAST}},
+        {0x45, {0, SB16, LAST}},
+        {0x47, {0, SB16, LAST}},
+        {0x48, {2, SB2, LAST}},
+        {0x74, {2, EVERY, LAST}},
+        {0x75, {2, EVERY, LAST}},
+        {0x76, {2, EVERY, LAST}},
+        {0x77, {2, EVERY, LAST}},
+        {0x7D, {0, SB2, LAST}},
+        {0x7F, {0, SB2, LAST}},
+        {0x80, {2, EVERY, LAST}},
+        {0x90, {0, SB2_HIGH_SPEED, LAST}},
+        {0x91, {0, SB2_HIGH_SPEED, LAST}},
+        {0x98, {0, SB2_HIGH_SPEED, LAST}},
+        {0x99, {0, SB2_HIGH_SPEED, LAST}},
+        {0xA0, {0, PRO, PRO_LAST}},
+        {0xA8, {0, PRO, PRO_LAST}},
+        {0xD0, {0, EVERY, LAST}},
+        {0xD1, {0, EVERY, LAST}},
+        {0xD3, {0, EVERY, LAST}},
+        {0xD4, {0, EVERY, LAST}},
+        {0xD5, {0, SB16, LAST}},
+        {0xD6, {0, SB16, LAST}},
+        {0xD8, {0, SB2, LAST}},
+        {0xD9, {0, SB16, LAST}},
+        {0xDA, {0, SB2, LAST}},
+        {0xE0, {1, SB2, LAST}},
+        {0xE1, {0, EVERY, LAST}},
+        {0xE4, {1, SB2, LAST}},
+        {0xE8, {0, SB2, LAST}},
+        {0xF2, {0, EVERY, LAST}},
+        {0xF3, {0, SB16, LAST}},
+    };
+    if (code >= 0xB0 && code <= 0xCF) return {3, SB16, LAST};  // the 16's transfers
+    for (const Known& known : KNOWN)
+        if (known.code == code) return known.command;
+    return {0, LAST, EVERY};  // no DSP knows it
 }
 
 void SbDsp::write_reset(uint8_t value, VirtualTime now) {
@@ -208,7 +203,9 @@ void SbDsp::execute(VirtualTime now) {
             start_time_constant_output(false, true, block_length_ + 1u, now);
             break;
         case 0x40:
+            // On the 16 the time constant and the rate are one setting; the last one counts.
             time_constant_ = parameters_[0];
+            output_rate_ = 0;
             break;
         case 0x41:
         case 0x42:

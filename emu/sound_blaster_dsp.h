@@ -32,6 +32,8 @@ class SbDsp : private SbStreamEvents {
   public:
     static constexpr VirtualTime RESET_ANSWER_DELAY = from_us(100);
     static constexpr VirtualTime WRITE_BUSY = from_us(3);
+    static constexpr uint8_t TIME_CONSTANT_AFTER_RESET = 0x45;
+    static constexpr uint16_t BLOCK_LENGTH_AFTER_RESET = 0x7FF;
 
     SbDsp(uint16_t version, SbDspHost& host);
     SbDsp(const SbDsp&) = delete;
@@ -103,9 +105,9 @@ class SbDsp : private SbStreamEvents {
     uint8_t parameters_[3] = {};
     uint8_t parameters_got_ = 0;
 
-    uint8_t time_constant_ = 0x45;
-    uint32_t output_rate_ = 0;  // the 16's rate; 0 until set
-    uint16_t block_length_ = 0x7FF;
+    uint8_t time_constant_ = TIME_CONSTANT_AFTER_RESET;
+    uint32_t output_rate_ = 0;  // the 16's rate; 0 while the time constant sets it
+    uint16_t block_length_ = BLOCK_LENGTH_AFTER_RESET;
     uint8_t test_register_ = 0;
     bool speaker_ = false;
     bool high_speed_ = false;         // takes no commands until a reset
