@@ -41,7 +41,7 @@ add_custom_target(tunekit_install_files ALL DEPENDS ${compressed_files})
 install(FILES README.md "${TUNEKIT_PACKAGE_DIR}/copyright" "${changelog}"
         DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 # The effects wavdemo plays, made by tools/make_effects when it is built.
-if(TARGET wavdemo AND TARGET make_effects)
+if(TARGET wavdemo AND TARGET effects)
   install(FILES "${CMAKE_BINARY_DIR}/wavdemo/b1.wav" "${CMAKE_BINARY_DIR}/wavdemo/b2.wav"
           DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 endif()
