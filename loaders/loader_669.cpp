@@ -88,10 +88,6 @@ std::optional<ErrorText> header_problem(const S669Header& h) {
     return std::nullopt;
 }
 
-Text copy_text(const char* text) {
-    return Text(strdup(text));
-}
-
 // Positions that name a pattern the file does not hold are dropped, so the song plays the
 // stored ones in order; the order bytes behind the song are kept as stored.
 void take_orders(Module& m, const uint8_t (&orders)[TABLE_ENTRIES]) {

@@ -117,7 +117,7 @@ void take_song_header(Module& m) {
     const uint8_t* header = state.song_header.get();
     m.initial_speed = header[SPEED_AT];
     m.initial_tempo = header[TEMPO_AT];
-    m.format_name = heap_copy("DSIK DSM-format");
+    m.format_name = copy_text("DSIK DSM-format");
     m.channel_count = static_cast<uint8_t>(std::min<uint32_t>(header[CHANNEL_COUNT_AT], CHANNELS));
     m.pattern_count = stored_le16(header + PATTERN_COUNT_AT);
     m.track_count = static_cast<uint16_t>(m.channel_count * m.pattern_count);

@@ -67,7 +67,7 @@ uint16_t count_patterns() {
 
 void take_header(Module& m) {
     const uint8_t* header = state.header.get();
-    m.format_name = heap_copy("Farandole");
+    m.format_name = copy_text("Farandole");
     m.song_name = trimmed_copy(header + SONG_NAME_AT, SONG_NAME_WIDTH);
     m.channel_count = CHANNELS;
     m.initial_speed = header[SPEED_AT];

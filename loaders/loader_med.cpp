@@ -115,7 +115,7 @@ void take_song(Module& m) {
     std::memcpy(m.positions, state.song.get() + PLAY_SEQUENCE_AT, m.position_count);
     m.initial_speed = 6;
     m.initial_tempo = initial_tempo_of(song_field(TEMPO_AT));
-    m.format_name = heap_copy("MED");
+    m.format_name = copy_text("MED");
     m.channel_count = 0;
     m.pattern_count = song_field(BLOCK_COUNT_AT);
     m.instrument_count = static_cast<uint16_t>(sample_count());

@@ -65,10 +65,6 @@ std::optional<const char*> mod_check_header(const uint8_t* bytes) {
     return std::nullopt;
 }
 
-Text copy_text(const char* text) {
-    return Text(strdup(text));
-}
-
 void set_song_fields(Module& m, const ModSignature& signature) {
     m.initial_speed = 6;
     m.initial_tempo = 125;

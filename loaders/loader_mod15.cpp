@@ -56,7 +56,7 @@ void set_song_fields(Module& m) {
     m.initial_speed = 6;
     m.initial_tempo = 125;
     m.channel_count = CHANNELS;
-    m.format_name = Text(strdup("15-instrument"));
+    m.format_name = copy_text("15-instrument");
     m.song_name = trimmed_copy(header.get(), SONG_NAME_SIZE);
     m.position_count = header[SONG_LENGTH_AT];
     std::memcpy(m.positions, header.get() + ORDERS_AT, ORDER_COUNT);

@@ -81,10 +81,6 @@ std::optional<ErrorText> header_problem(const MtmHeader& h) {
     return std::nullopt;
 }
 
-Text copy_text(const char* text) {
-    return Text(strdup(text));
-}
-
 bool take_header(Module& m, const MtmHeader& h) {
     m.initial_speed = 6;
     m.initial_tempo = 125;

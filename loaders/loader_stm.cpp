@@ -102,10 +102,6 @@ bool stm_init() {
     return true;
 }
 
-Text copy_text(const char* text) {
-    return Text(strdup(text));
-}
-
 // Every order before the end mark is a song position, and a list without the mark ends
 // after its 128 bytes. Positions that name a pattern the file does not hold are dropped,
 // so the song plays the stored ones in order.

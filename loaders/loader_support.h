@@ -1,11 +1,10 @@
 // Small steps shared by the loaders that read their structures as whole blocks: numbers
-// decoded from a block, a fixed text copied for the record, failing with a shared text, and
+// decoded from a block, failing with a shared text, and
 // song positions brought in line with the patterns a file holds.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "modlib/loader.h"
 
@@ -29,12 +28,6 @@
 [[nodiscard]] inline bool fail_with(ErrorText text) {
     set_error(text);
     return false;
-}
-
-// A heap copy of a fixed text; null (and nothing reported) when it cannot be allocated.
-[[nodiscard]] inline Text heap_copy(const char* text) {
-    return trimmed_copy(reinterpret_cast<const uint8_t*>(text),
-                        static_cast<uint32_t>(std::strlen(text)));
 }
 
 // Order entries naming a pattern the file does not have are dropped, so that every used

@@ -210,7 +210,7 @@ void put_row(const UltEvent& event) {
         std::fputs("This version is not yet supported\n", stdout);
         return false;
     }
-    m.format_name = heap_copy(format);
+    m.format_name = copy_text(format);
     m.initial_speed = 6;
     m.initial_tempo = 125;
     return read_comment(static_cast<uint16_t>(header.comment_lines * COMMENT_LINE_WIDTH));

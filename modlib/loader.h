@@ -79,6 +79,8 @@ inline constexpr uint32_t SAMPLE_WIDTH = 29;       // head + seek position, name
 [[nodiscard]] bool alloc_samples(Instrument& instrument);
 [[nodiscard]] bool read_comment(uint16_t length);
 [[nodiscard]] Text trimmed_copy(const uint8_t* bytes, uint32_t count);
+// A heap copy of a fixed text, such as a format name; null when it cannot be allocated.
+[[nodiscard]] Text copy_text(const char* text);
 // Reads a fixed-width name field from the module reader and trims it.
 [[nodiscard]] Text read_trimmed(uint32_t width);
 

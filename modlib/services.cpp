@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "modlib/loader.h"
@@ -104,6 +105,13 @@ Text trimmed_copy(const uint8_t* bytes, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i)
         copy[i] = static_cast<char>(bytes[i] < 32 ? ' ' : bytes[i]);
     copy[count] = 0;
+    return copy;
+}
+
+Text copy_text(const char* text) {
+    const std::size_t size = std::strlen(text) + 1;
+    Text copy(static_cast<char*>(std::malloc(size)));
+    if (copy != nullptr) std::memcpy(copy.get(), text, size);
     return copy;
 }
 
