@@ -387,6 +387,24 @@ TEST(SbInterrupt, HandlerOfEachGeneration) {
     }
 }
 
+TEST(SbInterrupt, IrqTwoArrivesThroughTheCascade) {
+    // The card's IRQ 2 line is IRQ 9 on an AT; the BIOS hands it on to vector 0Ah.
+    SbMachine pc(setup_for(emu::CardKind::sbpro, "A220 I2 D1 T4", 2));
+    mixing_rate = 22050;
+    voice_count = 1;
+    ASSERT_EQ(driver_sb.init(), 1);
+    EXPECT_EQ(sb_state().vector, 0x0A);
+    pc.recorder().clear();
+    driver_sb.play_start();
+    EXPECT_EQ(pc.recorder().writes_to(0x21), (std::vector<uint16_t>{BIOS_MASTER_MASK & ~0x04}));
+    pc.recorder().clear();
+    pc.run_ms(3100);  // a block of 65280 bytes at 22222 Hz
+    EXPECT_EQ(pc.recorder().accesses(),
+              (std::vector<PortAccess>{{PortAccess::Kind::in, DSP_STATUS, 0x7F}, out(0x20, 0x20)}));
+    driver_sb.play_stop();
+    driver_sb.exit();
+}
+
 TEST(SbInterrupt, OneDotXRestartsEachBlockWithoutAGap) {
     SbMachine pc(setup_for(emu::CardKind::sb1));
     mixing_rate = 22050;
