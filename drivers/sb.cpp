@@ -220,10 +220,13 @@ uint16_t render_into_ring(uint16_t offset, uint16_t bytes) {
 // Mixes exactly the stretch the card has played since the last update, so the ring always
 // holds one buffer of sound ahead of the card.
 void sb_update() {
-    // The 8237 counts one transfer less than are left, so size - remaining is one byte past
-    // what the card has fetched; that byte, the next it plays, must not be mixed yet.
+    // The 8237 counts one transfer less than are left, so size - remaining is one transfer
+    // past what the card has fetched, and that transfer, the next it plays, must not be mixed
+    // yet. One byte less is the fetched count for bytes, and for words once it is rounded
+    // down to whole frames. A count the ring cannot hold counts as nothing fetched.
     uint16_t remaining = dma_remaining(sb.dma_channel);
-    uint16_t fetched = static_cast<uint16_t>(dma_buffer_size - remaining - 1);
+    uint16_t fetched =
+        remaining < dma_buffer_size ? static_cast<uint16_t>(dma_buffer_size - remaining - 1) : 0;
     uint16_t play = static_cast<uint16_t>(fetched & ~(PLAY_GRANULE - 1));
     sb.play_position = play;
     if (play > sb.write_position) {

@@ -471,8 +471,9 @@ class SbRefill : public ::testing::Test {
     SbMachine pc;
 };
 
+using Stretches = std::vector<std::pair<size_t, size_t>>;
+
 TEST_F(SbRefill, MixesWhatThe4000ByteRingHasPlayed) {
-    using Stretches = std::vector<std::pair<size_t, size_t>>;
     EXPECT_EQ(update_at(1000), (Stretches{{0, 1000}}));
     EXPECT_EQ(sb_state().write_position, 1000);
     EXPECT_EQ(update_at(3000), (Stretches{{1000, 3000}}));
@@ -486,6 +487,18 @@ TEST_F(SbRefill, MixesWhatThe4000ByteRingHasPlayed) {
     // The card back where the ring was last mixed: one whole buffer.
     EXPECT_EQ(update_at(1000), (Stretches{{0, 4000}}));
     EXPECT_EQ(sb_state().write_position, 1000);
+}
+
+TEST_F(SbRefill, CountTheRingCannotHoldMixesNothingPastIt) {
+    EXPECT_EQ(update_at(1000), (Stretches{{0, 1000}}));
+    FarPtr past = far_add(sb_state().ring, RING);
+    for (uint32_t i = 0; i < 16; ++i) far_write8(far_add(past, i), 0x5A);
+    // A masked channel that ran out reads FFFFh.
+    pc.recorder().script_reads(COUNT_PORT, {0xFF, 0xFF, 0xFF, 0xFF});
+    driver_sb.update();
+    EXPECT_EQ(sb_state().play_position, 0);
+    EXPECT_EQ(sb_state().write_position, 0);
+    for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(far_read8(far_add(past, i)), 0x5A);
 }
 
 TEST(SbInit, SecondInitReusesTheRing) {
