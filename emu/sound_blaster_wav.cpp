@@ -1,27 +1,10 @@
 #include "emu/sound_blaster_wav.h"
 
 #include <algorithm>
-#include <array>
-#include <limits>
+
+#include "emu/wav_header.h"
 
 namespace emu {
-
-namespace {
-
-constexpr uint32_t HEADER_BYTES = 44;
-constexpr uint64_t MAX_DATA_BYTES = std::numeric_limits<uint32_t>::max() - HEADER_BYTES;
-
-void put16(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void put32(uint8_t* at, uint32_t value) {
-    put16(at, value & 0xFFFF);
-    put16(at + 2, value >> 16);
-}
-
-}  // namespace
 
 std::string SbWavRecorder::next_path() const {
     if (files_.empty()) return path_;
@@ -55,31 +38,14 @@ void SbWavRecorder::open(const SbFormat& format) {
 }
 
 void SbWavRecorder::write_header() {
-    std::array<uint8_t, HEADER_BYTES> header{};
-    auto data = static_cast<uint32_t>(data_bytes_);
-    auto frame_bytes = static_cast<uint32_t>(format_.frame_bytes());
-    std::copy_n("RIFF", 4, header.begin());
-    put32(&header[4], data + (data & 1) + HEADER_BYTES - 8);  // RIFF pads odd chunks
-    std::copy_n("WAVEfmt ", 8, header.begin() + 8);
-    put32(&header[16], 16);
-    put16(&header[20], 1);  // PCM
-    put16(&header[22], format_.channels);
-    put32(&header[24], rate_);
-    put32(&header[28], rate_ * frame_bytes);
-    put16(&header[32], frame_bytes);
-    put16(&header[34], format_.bits);
-    std::copy_n("data", 4, header.begin() + 36);
-    put32(&header[40], data);
-    long end = std::ftell(file_);
-    std::fseek(file_, 0, SEEK_SET);
-    std::fwrite(header.data(), 1, header.size(), file_);
-    if (end > static_cast<long>(HEADER_BYTES)) std::fseek(file_, end, SEEK_SET);
-    std::fflush(file_);
+    wav_header_write(file_, WavFormat{rate_, format_.channels, format_.bits},
+                     static_cast<uint32_t>(data_bytes_));
 }
 
 void SbWavRecorder::stream_frames(const uint8_t* data, size_t count) {
     if (file_ == nullptr) return;
-    size_t bytes = std::min<uint64_t>(count * format_.frame_bytes(), MAX_DATA_BYTES - data_bytes_);
+    size_t bytes =
+        std::min<uint64_t>(count * format_.frame_bytes(), WAV_MAX_DATA_BYTES - data_bytes_);
     std::fwrite(data, 1, bytes, file_);
     data_bytes_ += bytes;
     since_header_ += count;
