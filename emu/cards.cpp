@@ -12,16 +12,16 @@ bool is_sound_blaster(CardKind kind) {
     return kind != CardKind::gus;
 }
 
-CardSpec default_card(CardKind kind) {
-    if (kind == CardKind::gus) return CardSpec{kind, 0x240, 11, 3, 3, 11};
-    return CardSpec{kind, 0x220, 5, 1, static_cast<uint8_t>(kind == CardKind::sb16 ? 5 : 0), 0};
+CardConfig default_card(CardKind kind) {
+    if (kind == CardKind::gus) return CardConfig{kind, 0x240, 11, 3, 3, 11};
+    return CardConfig{kind, 0x220, 5, 1, static_cast<uint8_t>(kind == CardKind::sb16 ? 5 : 0), 0};
 }
 
-const char* card_environment_name(const CardSpec& card) {
+const char* card_environment_name(const CardConfig& card) {
     return is_sound_blaster(card.kind) ? "BLASTER" : "ULTRASND";
 }
 
-std::string card_environment_value(const CardSpec& card) {
+std::string card_environment_value(const CardConfig& card) {
     char text[64];
     if (!is_sound_blaster(card.kind)) {
         std::snprintf(text, sizeof text, "%X,%u,%u,%u,%u", card.base, card.dma, card.high_dma,
@@ -51,7 +51,7 @@ bool parse_number(const std::string& text, size_t& at, int radix, unsigned long&
     return true;
 }
 
-std::optional<CardSpec> parse_blaster(CardSpec card, const std::string& text) {
+std::optional<CardConfig> parse_blaster(CardConfig card, const std::string& text) {
     size_t at = 0;
     while (at < text.size()) {
         char letter = static_cast<char>(text[at] & ~0x20);
@@ -83,7 +83,7 @@ std::optional<CardSpec> parse_blaster(CardSpec card, const std::string& text) {
     return card;
 }
 
-std::optional<CardSpec> parse_ultrasnd(CardSpec card, const std::string& text) {
+std::optional<CardConfig> parse_ultrasnd(CardConfig card, const std::string& text) {
     unsigned long fields[5];
     size_t at = 0;
     for (int i = 0; i < 5; ++i) {
@@ -102,19 +102,19 @@ std::optional<CardSpec> parse_ultrasnd(CardSpec card, const std::string& text) {
 
 }  // namespace
 
-std::optional<CardSpec> parse_card_resources(CardKind kind, const std::string& text) {
-    CardSpec card = default_card(kind);
+std::optional<CardConfig> parse_card_resources(CardKind kind, const std::string& text) {
+    CardConfig card = default_card(kind);
     if (text.empty()) return card;
     return is_sound_blaster(kind) ? parse_blaster(card, text) : parse_ultrasnd(card, text);
 }
 
-std::unique_ptr<Card> make_card(const CardSpec& spec, Board& board) {
-    if (is_sound_blaster(spec.kind)) {
-        auto card = std::make_unique<SoundBlaster>(spec, board);
+std::unique_ptr<Card> make_card(const CardConfig& card_config, Board& board) {
+    if (is_sound_blaster(card_config.kind)) {
+        auto card = std::make_unique<SoundBlaster>(card_config, board);
         if (card->ok()) return card;
     }
-    if (spec.kind == CardKind::gus) {
-        auto card = std::make_unique<Gf1Card>(spec, board, spec.memory_kib);
+    if (card_config.kind == CardKind::gus) {
+        auto card = std::make_unique<Gf1Card>(card_config, board, card_config.memory_kib);
         if (card->ok()) return card;
     }
     return nullptr;

@@ -1,6 +1,6 @@
 // The sound cards a machine is configured with and the resources they use. The card
 // devices themselves are added by later work: each is a Card (ports, DMA, IRQ, output) built
-// from its CardSpec by make_card, and the machine sets "BLASTER" or "ULTRASND" from it.
+// from its CardConfig by make_card, and the machine sets "BLASTER" or "ULTRASND" from it.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ namespace emu {
 // sb2 answers DSP version 2.00, sb201 the later 2.01 with high-speed transfers.
 enum class CardKind : uint8_t { sb1, sb2, sb201, sbpro, sb16, gus };
 
-struct CardSpec {
+struct CardConfig {
     CardKind kind;
     uint16_t base;
     uint8_t irq;
@@ -28,13 +28,14 @@ struct CardSpec {
 
 [[nodiscard]] bool is_sound_blaster(CardKind kind);
 // The resources a card has unless the user gives others.
-[[nodiscard]] CardSpec default_card(CardKind kind);
+[[nodiscard]] CardConfig default_card(CardKind kind);
 // "A220 I5 D1 H5 T6" for a Sound Blaster, "240,3,3,11,11" for an Ultrasound.
-[[nodiscard]] std::string card_environment_value(const CardSpec& card);
-[[nodiscard]] const char* card_environment_name(const CardSpec& card);
+[[nodiscard]] std::string card_environment_value(const CardConfig& card);
+[[nodiscard]] const char* card_environment_name(const CardConfig& card);
 // Reads resources in the same notation as the environment value, over the defaults;
 // null when the text is malformed.
-[[nodiscard]] std::optional<CardSpec> parse_card_resources(CardKind kind, const std::string& text);
+[[nodiscard]] std::optional<CardConfig> parse_card_resources(CardKind kind,
+                                                             const std::string& text);
 
 struct Board;
 
@@ -43,10 +44,10 @@ struct Board;
 // and renders into the AudioOutput as an AudioSource.
 class Card : public AudioSource {
   public:
-    [[nodiscard]] virtual const CardSpec& spec() const = 0;
+    [[nodiscard]] virtual const CardConfig& card_config() const = 0;
 };
 
-// The card device for `spec`, or null while that kind is not built yet.
-[[nodiscard]] std::unique_ptr<Card> make_card(const CardSpec& spec, Board& board);
+// The card device for `card_config`, or null while that kind is not built yet.
+[[nodiscard]] std::unique_ptr<Card> make_card(const CardConfig& card_config, Board& board);
 
 }  // namespace emu

@@ -2,10 +2,10 @@
 
 namespace emu {
 
-Gf1Card::Gf1Card(const CardSpec& spec, Board& board, uint32_t memory_kib)
-    : spec_(spec),
+Gf1Card::Gf1Card(const CardConfig& card_config, Board& board, uint32_t memory_kib)
+    : card_config_(card_config),
       board_(board),
-      gf1_(board.clock, board.audio.rate(), Gf1Config{spec.base, memory_kib}),
+      gf1_(board.clock, board.audio.rate(), Gf1Config{card_config.base, memory_kib}),
       claimed_(gf1_.claim(board.bus)) {}
 
 Gf1Card::~Gf1Card() {

@@ -50,8 +50,8 @@ Machine::Machine(MachineConfig config)
     if (config_.catch_quit_signals) catch_quit_signals();
     open_sink();
     scheduler_.add(audio_);
-    for (const CardSpec& spec : config_.cards) {
-        std::unique_ptr<Card> card = make_card(spec, board_);
+    for (const CardConfig& card_config : config_.cards) {
+        std::unique_ptr<Card> card = make_card(card_config, board_);
         if (card) attach_card(std::move(card));
     }
 }
@@ -84,8 +84,8 @@ void Machine::open_sink() {
 }
 
 void Machine::attach_card(std::unique_ptr<Card> card) {
-    const CardSpec& spec = card->spec();
-    environment_.emplace(card_environment_name(spec), card_environment_value(spec));
+    const CardConfig& card_config = card->card_config();
+    environment_.emplace(card_environment_name(card_config), card_environment_value(card_config));
     audio_.add_source(*card);
     cards_.push_back(std::move(card));
 }

@@ -68,7 +68,7 @@ std::optional<CardKind> card_kind(std::string_view name) {
 }
 
 // The Ultrasound's card memory in KiB, in whole 256 KiB banks.
-bool read_gus_memory(Reader& reader, CardSpec& card) {
+bool read_gus_memory(Reader& reader, CardConfig& card) {
     static const char* const NAME = "TUNEKIT_GUS_MEMORY";
     uint32_t kib = card.memory_kib;
     if (!reader.number(NAME, 256, 1024, kib)) return false;
@@ -95,7 +95,7 @@ bool read_cards(Reader& reader, MachineConfig& config) {
         present = true;
         const char* resources_name = is_sound_blaster(*kind) ? "TUNEKIT_SB" : "TUNEKIT_GUS";
         std::string resources = reader.text(resources_name, "");
-        std::optional<CardSpec> card = parse_card_resources(*kind, resources);
+        std::optional<CardConfig> card = parse_card_resources(*kind, resources);
         if (!card)
             return reader.fail(resources_name, resources,
                                is_sound_blaster(*kind) ? "BLASTER notation (A220 I5 D1 H5)"

@@ -23,7 +23,7 @@ struct MachineConfig {
     TimeMode time = TimeMode::deterministic;
     VirtualTime port_cost = from_ns(1000);  // deterministic mode: one ISA bus cycle
     uint16_t ems_pages = 2048;              // 0: no EMS driver
-    std::vector<CardSpec> cards;
+    std::vector<CardConfig> cards;
     SinkKind sink = SinkKind::none;
     std::string wav_path = "tunekit.wav";
     uint32_t audio_rate = 44100;

@@ -36,13 +36,14 @@ uint16_t sound_blaster_version(CardKind kind) {
     }
 }
 
-SoundBlaster::SoundBlaster(const CardSpec& spec, Board& board)
-    : spec_(spec),
+SoundBlaster::SoundBlaster(const CardConfig& card_config, Board& board)
+    : card_config_(card_config),
       board_(board),
-      mixer_(mixer_chip(sound_blaster_version(spec.kind)), spec.irq, spec.dma, spec.high_dma),
-      dsp_(sound_blaster_version(spec.kind), *this),
+      mixer_(mixer_chip(sound_blaster_version(card_config.kind)), card_config.irq, card_config.dma,
+             card_config.high_dma),
+      dsp_(sound_blaster_version(card_config.kind), *this),
       live_(board.audio.rate()),
-      claimed_(board.bus.claim(spec.base, PORT_COUNT, *this)) {
+      claimed_(board.bus.claim(card_config.base, PORT_COUNT, *this)) {
     dsp_.stream().add_listener(*this);
     board_.scheduler.add(*this);
     sync_dma(true);
@@ -53,7 +54,7 @@ SoundBlaster::~SoundBlaster() {
     board_.scheduler.remove(*this);
     board_.audio.remove_source(*this);
     if (claimed_) board_.bus.release(*this);
-    if (line_) board_.pic.lower(spec_.irq);
+    if (line_) board_.pic.lower(card_config_.irq);
 }
 
 void SoundBlaster::sync_dma(bool attach) {
@@ -71,18 +72,19 @@ void SoundBlaster::sync_dma(bool attach) {
 
 DmaChannel* SoundBlaster::dma_channel(bool sixteen_bit) {
     // Without a 16-bit channel the 16 sends its 16-bit data over the 8-bit one.
-    if (sixteen_bit && spec_.kind == CardKind::sb16 && spec_.high_dma >= 5 && spec_.high_dma <= 7)
-        return &board_.dma.channel(spec_.high_dma);
-    return spec_.dma < 4 ? &board_.dma.channel(spec_.dma) : nullptr;
+    if (sixteen_bit && card_config_.kind == CardKind::sb16 && card_config_.high_dma >= 5 &&
+        card_config_.high_dma <= 7)
+        return &board_.dma.channel(card_config_.high_dma);
+    return card_config_.dma < 4 ? &board_.dma.channel(card_config_.dma) : nullptr;
 }
 
 void SoundBlaster::set_irq_line(bool high) {
     if (high == line_) return;
     line_ = high;
     if (high) {
-        board_.pic.raise(spec_.irq);
+        board_.pic.raise(card_config_.irq);
     } else {
-        board_.pic.lower(spec_.irq);
+        board_.pic.lower(card_config_.irq);
     }
 }
 
@@ -94,7 +96,7 @@ void SoundBlaster::bring_up_to(VirtualTime t) {
 uint8_t SoundBlaster::read(uint16_t port) {
     VirtualTime now = board_.clock.now();
     bring_up_to(now);
-    switch (port - spec_.base) {
+    switch (port - card_config_.base) {
         case MIXER_INDEX:
             return mixer_.read_index();
         case MIXER_DATA:
@@ -115,7 +117,7 @@ uint8_t SoundBlaster::read(uint16_t port) {
 void SoundBlaster::write(uint16_t port, uint8_t value) {
     VirtualTime now = board_.clock.now();
     bring_up_to(now);
-    switch (port - spec_.base) {
+    switch (port - card_config_.base) {
         case MIXER_INDEX:
             mixer_.write_index(value);
             break;

@@ -30,13 +30,13 @@ class SoundBlaster : public Card,
                      private SbStreamListener {
   public:
     // Claims the ports and joins the scheduler; ok() is false when a port was taken.
-    SoundBlaster(const CardSpec& spec, Board& board);
+    SoundBlaster(const CardConfig& card_config, Board& board);
     SoundBlaster(const SoundBlaster&) = delete;
     SoundBlaster& operator=(const SoundBlaster&) = delete;
     ~SoundBlaster() override;
 
     [[nodiscard]] bool ok() const { return claimed_; }
-    [[nodiscard]] const CardSpec& spec() const override { return spec_; }
+    [[nodiscard]] const CardConfig& card_config() const override { return card_config_; }
     [[nodiscard]] SbDsp& dsp() { return dsp_; }
     [[nodiscard]] SbMixer& mixer() { return mixer_; }
     // Taps the DAC's frames, e.g. for a test.
@@ -64,7 +64,7 @@ class SoundBlaster : public Card,
     void bring_up_to(VirtualTime t);
     void sync_dma(bool attach);
 
-    CardSpec spec_;
+    CardConfig card_config_;
     Board& board_;
     SbMixer mixer_;
     SbDsp dsp_;

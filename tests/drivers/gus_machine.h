@@ -62,9 +62,10 @@ class GusMachine {
         reset_gus_globals();
         machine_.audio().set_sink(sink_);
         if (setup.card) {
-            emu::CardSpec spec = emu::default_card(emu::CardKind::gus);
-            spec.base = setup.base;
-            auto card = std::make_unique<emu::Gf1Card>(spec, machine_.board(), setup.memory_kib);
+            emu::CardConfig card_config = emu::default_card(emu::CardKind::gus);
+            card_config.base = setup.base;
+            auto card =
+                std::make_unique<emu::Gf1Card>(card_config, machine_.board(), setup.memory_kib);
             card_ = card.get();
             machine_.attach_card(std::move(card));
         }

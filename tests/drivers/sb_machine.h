@@ -65,9 +65,9 @@ class SbMachine {
         : machine_(config(setup, console_)), recorder_(machine_), installed_(recorder_) {
         reset_sb_globals();
         if (!setup.card) return;
-        emu::CardSpec spec = emu::default_card(setup.kind);
-        spec.irq = setup.irq;
-        auto card = std::make_unique<emu::SoundBlaster>(spec, machine_.board());
+        emu::CardConfig card_config = emu::default_card(setup.kind);
+        card_config.irq = setup.irq;
+        auto card = std::make_unique<emu::SoundBlaster>(card_config, machine_.board());
         card_ = card.get();
         card_->add_listener(capture_);
         machine_.attach_card(std::move(card));

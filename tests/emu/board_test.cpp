@@ -29,7 +29,7 @@ class BlockCard : public emu::Card, public emu::PortDevice, public emu::TimedDev
         board_.bus.release(*this);
     }
 
-    const emu::CardSpec& spec() const override { return spec_; }
+    const emu::CardConfig& card_config() const override { return card_config_; }
 
     uint8_t read(uint16_t port) override {
         if (port == BASE + 0xE) board_.pic.lower(IRQ);
@@ -80,7 +80,7 @@ class BlockCard : public emu::Card, public emu::PortDevice, public emu::TimedDev
     }
 
     emu::Board& board_;
-    emu::CardSpec spec_ = emu::default_card(emu::CardKind::sb1);
+    emu::CardConfig card_config_ = emu::default_card(emu::CardKind::sb1);
     bool playing_ = false;
     int64_t start_frame_ = 0;  // the output frame the first sample plays in
     int64_t pulled_ = 0;

@@ -63,9 +63,9 @@ TEST(Gf1Card, MemorySizeMustBeWholeBanks) {
 
 TEST(Gf1Card, PortsTakenByAnotherCardLeaveItOut) {
     emu::Machine machine(emu::test_config());
-    emu::CardSpec spec = emu::default_card(emu::CardKind::gus);
-    emu::Gf1Card first(spec, machine.board());
-    emu::Gf1Card second(spec, machine.board());
+    emu::CardConfig card_config = emu::default_card(emu::CardKind::gus);
+    emu::Gf1Card first(card_config, machine.board());
+    emu::Gf1Card second(card_config, machine.board());
     EXPECT_TRUE(first.ok());
     EXPECT_FALSE(second.ok());
     EXPECT_EQ(machine.bus().owner(0x240), &first.gf1());

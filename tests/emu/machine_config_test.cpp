@@ -82,12 +82,12 @@ TEST(MachineConfigTest, MalformedValuesNameTheVariable) {
 
 class FakeCard : public emu::Card {
   public:
-    explicit FakeCard(emu::CardSpec spec) : spec_(spec) {}
-    const emu::CardSpec& spec() const override { return spec_; }
+    explicit FakeCard(emu::CardConfig card_config) : card_config_(card_config) {}
+    const emu::CardConfig& card_config() const override { return card_config_; }
     void mix(emu::VirtualTime, emu::VirtualTime, int32_t*, size_t) override {}
 
   private:
-    emu::CardSpec spec_;
+    emu::CardConfig card_config_;
 };
 
 TEST(MachineEnvironmentTest, CardsSetTheirVariablesUnlessTheUserDid) {

@@ -63,9 +63,9 @@ class CardPc {
 
     explicit CardPc(emu::CardKind kind, uint8_t high_dma = 5)
         : machine_(emu::test_config()), installed_(machine_) {
-        emu::CardSpec spec = emu::default_card(kind);
-        if (kind == emu::CardKind::sb16) spec.high_dma = high_dma;
-        auto card = std::make_unique<emu::SoundBlaster>(spec, machine_.board());
+        emu::CardConfig card_config = emu::default_card(kind);
+        if (kind == emu::CardKind::sb16) card_config.high_dma = high_dma;
+        auto card = std::make_unique<emu::SoundBlaster>(card_config, machine_.board());
         card_ = card.get();
         card_->add_listener(capture_);
         machine_.attach_card(std::move(card));
