@@ -22,8 +22,8 @@ constexpr uint16_t FORMAT_SIZE_AT = 16;  // u32: bytes of the format chunk
 constexpr uint16_t CHANNELS_AT = 22;     // u16: 0 or 1 accepted
 constexpr uint16_t BLOCK_ALIGN_AT = 32;  // u16: 2 means 16-bit samples
 constexpr uint32_t STANDARD_FORMAT_BYTES = 16;
-// The data chunk's head: "data", then its size in bytes.
-constexpr uint16_t DATA_HEAD_BYTES = 8;
+constexpr uint16_t TAG_BYTES = 4;
+constexpr uint16_t SIZE_BYTES = 4;
 
 constexpr uint16_t EFFECT_C2SPD = 8192;
 constexpr uint8_t EFFECT_VOLUME = 64;
@@ -75,12 +75,18 @@ bool skip_format_rest(int16_t file, uint32_t format_bytes) {
     return file_seek(file, rest, SeekFrom::current) >= 0;
 }
 
-// The data chunk must follow at once; its size is in bytes. A file that ends inside the
-// chunk's head has no size to take, so it is refused like any other chunk.
+// The data chunk must follow at once.
+bool read_data_tag(int16_t file) {
+    uint8_t tag[TAG_BYTES];
+    return read_exactly(file, tag, TAG_BYTES) && tag_is(tag, "data");
+}
+
+// The data chunk's size in bytes. A file that ends inside it has no size to take, so it is
+// refused like any other chunk.
 bool read_data_size(int16_t file, uint32_t& data_bytes) {
-    uint8_t head[DATA_HEAD_BYTES];
-    if (!read_exactly(file, head, DATA_HEAD_BYTES) || !tag_is(head, "data")) return false;
-    data_bytes = le32(head + 4);
+    uint8_t size[SIZE_BYTES];
+    if (!read_exactly(file, size, SIZE_BYTES)) return false;
+    data_bytes = le32(size);
     return true;
 }
 
@@ -103,10 +109,12 @@ SampleInfo* wav_load_file(int16_t file) {
     WavHeader header{};
     uint32_t data_bytes = 0;
     if (!read_header(file, header) || !skip_format_rest(file, header.format_bytes) ||
-        !read_data_size(file, data_bytes)) {
+        !read_data_tag(file)) {
         return fail(WAV_NOT_WAV_TEXT);
     }
+    // The channel count is judged before the data chunk's size is read.
     if (header.channels > 1) return fail(WAV_NOT_MONO_TEXT);
+    if (!read_data_size(file, data_bytes)) return fail(WAV_NOT_WAV_TEXT);
 
     SampleInfo* sample = new (std::nothrow) SampleInfo{};
     if (sample == nullptr) return fail(WAV_OUT_OF_MEMORY_TEXT);

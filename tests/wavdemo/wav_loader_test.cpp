@@ -209,6 +209,11 @@ std::vector<RefusedCase> refused_cases() {
     cases.push_back({"empty", {}, WAV_NOT_WAV_TEXT});
     cases.push_back({"ends inside the data chunk's size",
                      std::vector<uint8_t>(good.begin(), good.begin() + 42), WAV_NOT_WAV_TEXT});
+    // The channel count is judged once "data" is found, before its size is read.
+    const std::vector<uint8_t> stereo_bytes = write_wav(stereo);
+    cases.push_back({"stereo, ending inside the data chunk's size",
+                     std::vector<uint8_t>(stereo_bytes.begin(), stereo_bytes.begin() + 42),
+                     WAV_NOT_MONO_TEXT});
     // A format size that points past the end of the file finds no data chunk.
     std::vector<uint8_t> far = good;
     far[19] = 0x40;
