@@ -420,6 +420,12 @@ Track s3m_convert_track(const S3mCell* cells) {
 }
 
 bool load_patterns(const S3mHeader& h, Module& m) {
+    // At most 16 channels, so only a pattern count the allocators refuse anyway can make
+    // the product leave 16 bits; it is refused where the track table would be allocated,
+    // after the instruments, rather than let it wrap.
+    if (uint32_t{m.channel_count} * m.pattern_count > UINT16_MAX) {
+        return fail(ERROR_ALLOCATING_STRUCTURE);
+    }
     if (!alloc_tracks() || !alloc_patterns()) return false;
     uint32_t slot = 0;
     for (uint16_t p = 0; p < m.pattern_count; ++p) {
@@ -455,11 +461,8 @@ bool s3m_load() {
     m.initial_tempo = h.initial_tempo;
     map_channels(h, m);
     if (const auto problem = header_problem(h, in.remaining())) return fail(*problem);
-    // At most 16 channels, so only a pattern count the allocators refuse anyway can make
-    // the product leave 16 bits; refuse it here rather than let it wrap.
     const uint32_t tracks = uint32_t{m.channel_count} * m.pattern_count;
-    if (tracks > UINT16_MAX) return fail(ERROR_ALLOCATING_STRUCTURE);
-    m.track_count = static_cast<uint16_t>(tracks);
+    m.track_count = static_cast<uint16_t>(std::min<uint32_t>(tracks, UINT16_MAX));
     if (!read_orders(in, h.order_count, m)) return fail(ERROR_LOADING_HEADER);
     if (!read_parapointers(in, h)) return false;
     if (h.panning_marker == PANNING_TABLE_MARKER) {

@@ -452,6 +452,15 @@ TEST_F(S3mTest, FailuresAndTheirTexts) {
     std::vector<uint8_t> far_instrument = good;
     far_instrument[97] = 0xFF;  // parapointer of the instrument, far past the end
     far_instrument[98] = 0x7F;
+    // 16 channels of 4096 patterns are more tracks than 16 bits count; that is only found
+    // where the track table is made, after the instruments were read.
+    S3mSong too_many_tracks = small_song();
+    for (uint8_t c = 0; c < 16; ++c) too_many_tracks.channel_settings[c] = c;
+    too_many_tracks.patterns.resize(4096, S3mPattern{.absent = true});
+    const std::vector<uint8_t> too_many = write_s3m(too_many_tracks);
+    std::vector<uint8_t> too_many_far_instrument = too_many;
+    too_many_far_instrument[97] = 0xFF;
+    too_many_far_instrument[98] = 0x7F;
     const Case cases[] = {
         {"header cut", cut(95), "Error loading header"},
         {"orders cut", cut(96), "Error loading header"},
@@ -462,6 +471,9 @@ TEST_F(S3mTest, FailuresAndTheirTexts) {
         {"instrument past the end", far_instrument, "Error loading header"},
         {"no channels", write_s3m(no_channels), "Error allocating structure"},
         {"no instruments", write_s3m(no_instruments), "Error allocating structure"},
+        {"too many tracks", too_many, "Error allocating structure"},
+        {"too many tracks, instrument past the end", too_many_far_instrument,
+         "Error loading header"},
         {"pattern past the end", cut(112 + 80 + 1), "Error loading pattern"},
     };
     for (const Case& c : cases) {
