@@ -63,10 +63,14 @@ void stop_voice(Voice& voice) {
     voice.active = 0;
 }
 
-// Where the voice's playable stretch ends: its loop end or its size, never past the sample
-// that is loaded.
+// Where the voice's stretch ends: its loop end or its size.
+uint32_t voice_end(const Voice& voice) {
+    return (voice.flags & SAMPLE_LOOP) ? voice.loop_end : voice.size;
+}
+
+// Where the voice's playable stretch ends, never past the sample that is loaded.
 uint32_t play_end(const Voice& voice, const SampleSlot& slot) {
-    uint32_t end = (voice.flags & SAMPLE_LOOP) ? voice.loop_end : voice.size;
+    uint32_t end = voice_end(voice);
     return end < slot.length ? end : slot.length;
 }
 
@@ -98,12 +102,13 @@ void mix_voice(Voice& voice, uint16_t frames) {
     uint32_t left = frames;
     while (left > 0) {
         const SampleSlot* slot = slot_of(voice.handle);
+        // A voice whose sample is gone still ends or wraps first; its window is then empty.
+        uint32_t end = slot ? play_end(voice, *slot) : voice_end(voice);
+        if (!wrap_or_end(voice, end)) return;
         if (!slot) {
             voice.active = 0;
             return;
         }
-        uint32_t end = play_end(voice, *slot);
-        if (!wrap_or_end(voice, end)) return;
         Window window = source_window(*slot, voice.position);
         uint32_t to_end = end - voice.position;
         uint32_t last = to_end < window.last - window.first ? window.first + to_end : window.last;

@@ -277,6 +277,23 @@ TEST_F(Mixer, VoiceOfAnUnloadedSampleStops) {
     EXPECT_EQ(voices[0].active, 0);
 }
 
+// The end is handled before the empty window stops it: a voice that stood at its end when
+// its sample went is reset as any ended voice is.
+TEST_F(Mixer, VoiceOfAnUnloadedSampleAtItsEndIsReset) {
+    start(MODE_16BIT, 1);
+    int16_t handle = load(constant(10, 0x10));
+    play(0, handle, 10, STEP_ONE_AND_HALF);
+    static_cast<void>(render_words(7));  // the seventh frame reads byte 9
+    ASSERT_EQ(voices[0].active, 1);
+    ASSERT_EQ(voices[0].position, 10u);
+    ASSERT_EQ(voices[0].fraction, 0x8000);
+    mixer_sample_unload(handle);
+    for (int16_t word : render_words(10)) EXPECT_EQ(word, 0);
+    EXPECT_EQ(voices[0].active, 0);
+    EXPECT_EQ(voices[0].position, 0u);
+    EXPECT_EQ(voices[0].fraction, 0);
+}
+
 // A voice too slow to move stays silent where it is, and plays on from there when it gets
 // a usable frequency.
 TEST_F(Mixer, VoiceWithoutIncrementIsSilentAndKeepsItsPlace) {
