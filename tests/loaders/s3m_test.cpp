@@ -3,12 +3,10 @@
 #include <string>
 
 #include "helpers/byte_writer.h"
-#include "helpers/recording_store.h"
 #include "helpers/s3m_writer.h"
-#include "helpers/test_files.h"
 #include "helpers/track_rows.h"
+#include "loader_fixture.h"
 #include "loaders/loader_s3m.h"
-#include "modlib/module_check.h"
 
 namespace {
 
@@ -26,32 +24,10 @@ S3mSong small_song() {
     return song;
 }
 
-class S3mTest : public ::testing::Test {
+class S3mTest : public LoaderTest {
   protected:
-    void SetUp() override {
-        unregister_all_loaders();
-        register_loader(loader_s3m);
-    }
-    void TearDown() override { unregister_all_loaders(); }
-
+    S3mTest() : LoaderTest(loader_s3m) {}
     ModulePtr load(const S3mSong& song) { return load_bytes(write_s3m(song)); }
-    ModulePtr load_bytes(const std::vector<uint8_t>& bytes) {
-        file_ = open_bytes(bytes);
-        ModulePtr module = load_module_from_file(file_.get());
-        if (module != nullptr) {
-            EXPECT_EQ(module_violation(*module), "");
-        }
-        return module;
-    }
-    bool accepts(const std::vector<uint8_t>& bytes) {
-        file_ = open_bytes(bytes);
-        module_file = file_.get();
-        module_reader() = ByteReader(module_file);
-        return loader_s3m.test();
-    }
-
-    RecordingStore store_;
-    FilePtr file_;
 };
 
 const Track& track_of(const Module& m, uint16_t pattern, uint8_t channel) {

@@ -3,15 +3,13 @@
 #include <string>
 
 #include "helpers/byte_writer.h"
-#include "helpers/recording_store.h"
-#include "helpers/test_files.h"
 #include "helpers/track_rows.h"
 #include "helpers/xm_writer.h"
+#include "loader_fixture.h"
 #include "loaders/loader_mod.h"
 #include "loaders/loader_mod15.h"
 #include "loaders/loader_s3m.h"
 #include "loaders/loader_xm.h"
-#include "modlib/module_check.h"
 
 namespace {
 
@@ -30,29 +28,10 @@ XmSong small_song() {
     return song;
 }
 
-class XmTest : public ::testing::Test {
+class XmTest : public LoaderTest {
   protected:
-    void SetUp() override {
-        unregister_all_loaders();
-        register_loader(loader_xm);
-    }
-    void TearDown() override { unregister_all_loaders(); }
-
+    XmTest() : LoaderTest(loader_xm) {}
     ModulePtr load(const XmSong& song) { return load_bytes(write_xm(song)); }
-    ModulePtr load_bytes(const std::vector<uint8_t>& bytes) {
-        file_ = open_bytes(bytes);
-        ModulePtr module = load_module_from_file(file_.get());
-        if (module != nullptr) {
-            EXPECT_EQ(module_violation(*module), "");
-        }
-        return module;
-    }
-    bool accepts(const std::vector<uint8_t>& bytes) {
-        file_ = open_bytes(bytes);
-        module_file = file_.get();
-        module_reader() = ByteReader(module_file);
-        return loader_xm.test();
-    }
     // The row operations of one cell given alone in pattern 0, channel 1, row 2.
     TrackRow cell_row(const XmCellLayout& cell) {
         XmSong song = small_song();
@@ -67,9 +46,6 @@ class XmTest : public ::testing::Test {
     static const Track& track_of(const Module& m, uint16_t pattern, uint8_t channel) {
         return m.tracks[m.patterns[pattern * m.channel_count + channel]];
     }
-
-    RecordingStore store_;
-    FilePtr file_;
 };
 
 TEST_F(XmTest, TestLooksAtTheSignatureOnly) {
