@@ -13,10 +13,14 @@
 
 class LoaderTest : public ::testing::Test {
   protected:
-    explicit LoaderTest(Loader& loader) : loader_(loader) {}
+    // `asked_after`, when given, is registered too and asked once the loader under test
+    // declines, as the programs' chain does for the two MOD loaders.
+    explicit LoaderTest(Loader& loader, Loader* asked_after = nullptr)
+        : loader_(loader), asked_after_(asked_after) {}
 
     void SetUp() override {
         unregister_all_loaders();
+        if (asked_after_ != nullptr) register_loader(*asked_after_);
         register_loader(loader_);
     }
     void TearDown() override { unregister_all_loaders(); }
@@ -40,6 +44,7 @@ class LoaderTest : public ::testing::Test {
     }
 
     Loader& loader_;
+    Loader* asked_after_;
     RecordingStore store_;
     FilePtr file_;
 };

@@ -1,33 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "helpers/mod_writer.h"
-#include "helpers/recording_store.h"
 #include "helpers/test_files.h"
+#include "loader_fixture.h"
 #include "loaders/loader_mod.h"
 #include "loaders/loader_mod15.h"
-#include "modlib/module_check.h"
 
 namespace {
 
-class Mod15LoaderTest : public ::testing::Test {
+// The programs' order: the Protracker loader is asked before the 15-instrument one.
+class Mod15LoaderTest : public LoaderTest {
   protected:
-    void SetUp() override {
-        unregister_all_loaders();
-        register_loader(loader_mod15);
-        register_loader(loader_mod);
-    }
-    void TearDown() override { unregister_all_loaders(); }
-
-    ModulePtr load(const std::vector<uint8_t>& bytes) {
-        FilePtr file = open_bytes(bytes);
-        ModulePtr module = load_module_from_file(file.get());
-        if (module != nullptr) {
-            EXPECT_EQ(module_violation(*module), "");
-        }
-        return module;
-    }
-
-    RecordingStore store;
+    Mod15LoaderTest() : LoaderTest(loader_mod, &loader_mod15) {}
+    ModulePtr load(const std::vector<uint8_t>& bytes) { return load_bytes(bytes); }
 };
 
 ModSong two_pattern_song() {
@@ -74,8 +59,8 @@ TEST_F(Mod15LoaderTest, LoadsFourChannelsAndFifteenInstruments) {
 
     const uint8_t default_panning[4] = {0, 255, 255, 0};
     EXPECT_TRUE(std::equal(default_panning, default_panning + 4, m->channel_panning));
-    ASSERT_EQ(store.loads.size(), 2u);
-    EXPECT_EQ(store.loads[1].data, std::vector<uint8_t>(120, 9));
+    ASSERT_EQ(store_.loads.size(), 2u);
+    EXPECT_EQ(store_.loads[1].data, std::vector<uint8_t>(120, 9));
 }
 
 TEST_F(Mod15LoaderTest, ImplausibleHeadersAreNotClaimed) {

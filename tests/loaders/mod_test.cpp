@@ -3,33 +3,18 @@
 #include <string>
 
 #include "helpers/mod_writer.h"
-#include "helpers/recording_store.h"
 #include "helpers/test_files.h"
+#include "loader_fixture.h"
 #include "loaders/loader_mod.h"
 #include "loaders/loader_mod15.h"
-#include "modlib/module_check.h"
 
 namespace {
 
-class ModLoaderTest : public ::testing::Test {
+// The programs' order: the Protracker loader is asked before the 15-instrument one.
+class ModLoaderTest : public LoaderTest {
   protected:
-    void SetUp() override {
-        unregister_all_loaders();
-        register_loader(loader_mod15);
-        register_loader(loader_mod);
-    }
-    void TearDown() override { unregister_all_loaders(); }
-
-    ModulePtr load(const std::vector<uint8_t>& bytes) {
-        FilePtr file = open_bytes(bytes);
-        ModulePtr module = load_module_from_file(file.get());
-        if (module != nullptr) {
-            EXPECT_EQ(module_violation(*module), "");
-        }
-        return module;
-    }
-
-    RecordingStore store;
+    ModLoaderTest() : LoaderTest(loader_mod, &loader_mod15) {}
+    ModulePtr load(const std::vector<uint8_t>& bytes) { return load_bytes(bytes); }
 };
 
 // One pattern per order up to the highest one named.
@@ -156,11 +141,11 @@ TEST_F(ModLoaderTest, SampleHeadersBecomeInstruments) {
     EXPECT_EQ(m->instruments[30].sample_count, 1);
     EXPECT_EQ(m->instruments[30].name, nullptr);
 
-    ASSERT_EQ(store.loads.size(), 3u);
-    EXPECT_EQ(store.loads[0].data, std::vector<uint8_t>(100, 1));
-    EXPECT_EQ(store.loads[1].data, std::vector<uint8_t>(40, 2));
-    EXPECT_EQ(store.loads[2].data, std::vector<uint8_t>(4, 3));
-    EXPECT_EQ(store.loads[2].flags, SAMPLE_SIGNED | SAMPLE_LOOP);
+    ASSERT_EQ(store_.loads.size(), 3u);
+    EXPECT_EQ(store_.loads[0].data, std::vector<uint8_t>(100, 1));
+    EXPECT_EQ(store_.loads[1].data, std::vector<uint8_t>(40, 2));
+    EXPECT_EQ(store_.loads[2].data, std::vector<uint8_t>(4, 3));
+    EXPECT_EQ(store_.loads[2].flags, SAMPLE_SIGNED | SAMPLE_LOOP);
 }
 
 TEST_F(ModLoaderTest, CellsBecomeTrackOperations) {
@@ -237,12 +222,12 @@ TEST_F(ModLoaderTest, CorpusModulesLoad) {
     for (const auto& path : files) {
         SCOPED_TRACE(path.string());
         const std::vector<uint8_t> bytes = read_file(path);
-        store.loads.clear();
+        store_.loads.clear();
         ModulePtr m = load(bytes);
         ASSERT_NE(m, nullptr) << last_error;
         // The samples are the file's last bytes, directly after the patterns.
         std::vector<uint8_t> stored;
-        for (const StoredSample& sample : store.loads) {
+        for (const StoredSample& sample : store_.loads) {
             stored.insert(stored.end(), sample.data.begin(), sample.data.end());
         }
         const std::size_t first_sample = 1084u + m->pattern_count * m->channel_count * 256u;
