@@ -1,12 +1,10 @@
 // Writes a few small modules of the toolkit's own making (a 4-channel Protracker tune, an
 // 8-channel one and an old 15-instrument one) for the demo and the whole-program tests.
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "helpers/demo_songs.h"
 #include "helpers/mod_writer.h"
 
 namespace {
@@ -130,27 +128,11 @@ ModSong fifteen_instrument_song() {
     return song;
 }
 
-bool write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "make_demo_modules: cannot write %s\n", path.c_str());
-        return false;
-    }
-    std::printf("Wrote %s (%zu bytes)\n", path.c_str(), bytes.size());
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::filesystem::path folder = argc > 1 ? argv[1] : ".";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    const bool written = write(folder / "groove.mod", write_mod(four_channel_song())) &&
-                         write(folder / "chords.mod", write_mod(eight_channel_song())) &&
-                         write(folder / "old style.mod", write_mod15(fifteen_instrument_song()));
-    return written ? 0 : 1;
+    return write_demo_files("make_demo_modules", argc, argv,
+                            {{"groove.mod", write_mod(four_channel_song())},
+                             {"chords.mod", write_mod(eight_channel_song())},
+                             {"old style.mod", write_mod15(fifteen_instrument_song())}});
 }

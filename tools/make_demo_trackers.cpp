@@ -374,19 +374,13 @@ std::vector<uint8_t> demo_stm() {
     return write_stm(song);
 }
 
-bool write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    return write_demo_file(PROGRAM, path, bytes);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::filesystem::path folder = argc > 1 ? argv[1] : ".";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    const bool written =
-        write(folder / "scream3.s3m", demo_s3m()) && write(folder / "fasttracker.xm", demo_xm()) &&
-        write(folder / "multitracker.mtm", demo_mtm()) &&
-        write(folder / "composer.669", demo_669()) && write(folder / "scream2.stm", demo_stm());
-    return written ? 0 : 1;
+    return write_demo_files(PROGRAM, argc, argv,
+                            {{"scream3.s3m", demo_s3m()},
+                             {"fasttracker.xm", demo_xm()},
+                             {"multitracker.mtm", demo_mtm()},
+                             {"composer.669", demo_669()},
+                             {"scream2.stm", demo_stm()}});
 }

@@ -180,19 +180,13 @@ std::vector<uint8_t> demo_med(bool mmd1) {
     return write_med(song);
 }
 
-bool write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    return write_demo_file(PROGRAM, path, bytes);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::filesystem::path folder = argc > 1 ? argv[1] : ".";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    const bool written =
-        write(folder / "ultra.ult", demo_ult()) && write(folder / "farandole.far", demo_far()) &&
-        write(folder / "dsik.dsm", demo_dsm()) && write(folder / "mmd0.med", demo_med(false)) &&
-        write(folder / "mmd1.med", demo_med(true));
-    return written ? 0 : 1;
+    return write_demo_files(PROGRAM, argc, argv,
+                            {{"ultra.ult", demo_ult()},
+                             {"farandole.far", demo_far()},
+                             {"dsik.dsm", demo_dsm()},
+                             {"mmd0.med", demo_med(false)},
+                             {"mmd1.med", demo_med(true)}});
 }

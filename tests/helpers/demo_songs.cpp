@@ -29,6 +29,8 @@ std::vector<uint8_t> demo_wave(DemoWave wave, std::size_t length) {
     return data;
 }
 
+namespace {
+
 bool write_demo_file(const char* program, const std::filesystem::path& path,
                      const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -41,4 +43,17 @@ bool write_demo_file(const char* program, const std::filesystem::path& path,
     }
     std::printf("Wrote %s (%zu bytes)\n", path.c_str(), bytes.size());
     return true;
+}
+
+}  // namespace
+
+int write_demo_files(const char* program, int argc, char** argv,
+                     const std::vector<DemoFile>& files) {
+    const std::filesystem::path folder = argc > 1 ? argv[1] : ".";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    for (const DemoFile& file : files) {
+        if (!write_demo_file(program, folder / file.name, file.bytes)) return 1;
+    }
+    return 0;
 }

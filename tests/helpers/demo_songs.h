@@ -26,6 +26,13 @@ enum class DemoWave { SQUARE, SINE };
 // One period of the wave, 8-bit signed.
 [[nodiscard]] std::vector<uint8_t> demo_wave(DemoWave wave, std::size_t length);
 
-// Writes the module and says so; false, with a message naming `program`, when it cannot.
-[[nodiscard]] bool write_demo_file(const char* program, const std::filesystem::path& path,
-                                   const std::vector<uint8_t>& bytes);
+struct DemoFile {
+    const char* name;
+    std::vector<uint8_t> bytes;
+};
+
+// The main of a demo generator: writes each file into the folder named by the first
+// argument (made when missing; the current folder without one) and says so. Returns the
+// exit status: 1, with a message naming `program`, when a file cannot be written.
+[[nodiscard]] int write_demo_files(const char* program, int argc, char** argv,
+                                   const std::vector<DemoFile>& files);
