@@ -125,6 +125,9 @@ int16_t sb_init() {
         last_error = SB_NO_BUFFER_TEXT;
         return 0;
     }
+    // The write position outlives the ring; one past the end of a smaller ring would have the
+    // next update mix far beyond it.
+    if (sb.write_position >= dma_buffer_size) sb.write_position = 0;
     return 1;
 }
 

@@ -511,6 +511,36 @@ TEST(SbInit, SecondInitReusesTheRing) {
     EXPECT_EQ(sb_state().ring.segment, 0);
 }
 
+TEST(SbInit, SmallerRingStartsItsWritePositionAfresh) {
+    SbMachine pc(setup_for(emu::CardKind::sb2));
+    mixing_rate = 22050;
+    voice_count = 1;
+    ASSERT_EQ(driver_sb.init(), 1);
+    driver_sb.play_start();
+    pc.run_ms(250);
+    driver_sb.update();
+    ASSERT_GT(sb_state().write_position, 4000);
+    driver_sb.play_stop();
+    driver_sb.exit();
+
+    dma_buffer_size = 4000;
+    ASSERT_EQ(driver_sb.init(), 1);
+    EXPECT_EQ(sb_state().write_position, 0);
+    driver_sb.play_start();
+    FarPtr past = far_add(sb_state().ring, 4000);
+    for (uint32_t i = 0; i < 256; ++i) far_write8(far_add(past, i), 0x5A);
+    // The card 1000 bytes in: the 8237 reads one transfer less than are left.
+    uint16_t count = 4000 - 1000 - 1;
+    auto low = static_cast<uint16_t>(count & 0xFF);
+    auto high = static_cast<uint16_t>(count >> 8);
+    pc.recorder().script_reads(0x03, {low, high, low, high});
+    driver_sb.update();
+    EXPECT_EQ(sb_state().write_position, 1000);
+    for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(far_read8(far_add(past, i)), 0x5A) << i;
+    driver_sb.play_stop();
+    driver_sb.exit();
+}
+
 TEST(SbInit, NoPageContiguousBuffer) {
     SbMachine pc(setup_for(emu::CardKind::sb16));
     dma_buffer_size = 0;
