@@ -325,10 +325,30 @@ TEST(SbPlayStart, ProOnIrq10OpensTheCascadeAndRestoresOnStop) {
     FarPtr before = vector_get(0x72);
     pc.recorder().clear();
     driver_sb.play_start();
-    EXPECT_EQ(pc.recorder().writes_to(0x21), (std::vector<uint16_t>{0xFB}));
-    EXPECT_EQ(pc.recorder().writes_to(0xA1), (std::vector<uint16_t>{0xFB}));
-    EXPECT_EQ(pc.recorder().writes_to(MIXER_INDEX), (std::vector<uint16_t>{0x0E}));
-    EXPECT_EQ(pc.recorder().writes_to(MIXER_DATA), (std::vector<uint16_t>{0x13}));
+    uint32_t ring = far_linear(sb_state().ring);
+    // Masks, then the stereo switch, then the 8237, then the DSP.
+    EXPECT_EQ(outs(pc.recorder().accesses()),
+              (std::vector<PortAccess>{out(0x21, 0xFB),
+                                       out(0xA1, 0xFB),
+                                       out(MIXER_INDEX, 0x0E),
+                                       out(MIXER_DATA, 0x13),
+                                       out(0x0A, 0x05),
+                                       out(0x0B, 0x59),
+                                       out(0x0C, 0x00),
+                                       out(0x02, ring & 0xFF),
+                                       out(0x02, (ring >> 8) & 0xFF),
+                                       out(0x83, static_cast<uint16_t>(ring >> 16)),
+                                       out(0x0C, 0x00),
+                                       out(0x03, 0xFF),
+                                       out(0x03, 0x1F),
+                                       out(0x0A, 0x01),
+                                       out(DSP_WRITE, 0xD1),
+                                       out(DSP_WRITE, 0x40),
+                                       out(DSP_WRITE, 233),
+                                       out(DSP_WRITE, 0x48),
+                                       out(DSP_WRITE, 0xFF),
+                                       out(DSP_WRITE, 0xFE),
+                                       out(DSP_WRITE, 0x90)}));
     FarPtr installed = vector_get(0x72);
     EXPECT_FALSE(installed.segment == before.segment && installed.offset == before.offset);
 
@@ -342,13 +362,12 @@ TEST(SbPlayStart, ProOnIrq10OpensTheCascadeAndRestoresOnStop) {
 
     pc.recorder().clear();
     driver_sb.play_stop();
-    std::vector<uint16_t> commands = pc.recorder().writes_to(DSP_WRITE);
-    // Speaker off is not taken in high-speed mode: only the resets end it.
-    EXPECT_TRUE(commands.empty());
-    EXPECT_EQ(pc.recorder().writes_to(DSP_RESET), (std::vector<uint16_t>{1, 0, 1, 0}));
-    EXPECT_EQ(pc.recorder().writes_to(0x0A), (std::vector<uint16_t>{0x05}));
-    EXPECT_EQ(pc.recorder().writes_to(0x21), (std::vector<uint16_t>{0xFF}));
-    EXPECT_EQ(pc.recorder().writes_to(0xA1), (std::vector<uint16_t>{0xFF}));
+    // Speaker off is not taken in high-speed mode: only the resets end it. Then the channel
+    // is masked, and the master's mask goes back before the slave's.
+    EXPECT_EQ(outs(pc.recorder().accesses()),
+              (std::vector<PortAccess>{out(DSP_RESET, 1), out(DSP_RESET, 0), out(DSP_RESET, 1),
+                                       out(DSP_RESET, 0), out(0x0A, 0x05), out(0x21, 0xFF),
+                                       out(0xA1, 0xFF)}));
     FarPtr after = vector_get(0x72);
     EXPECT_TRUE(after.segment == before.segment && after.offset == before.offset);
     EXPECT_FALSE(pc.card().dsp().stream().transferring());
