@@ -85,10 +85,6 @@ void register_loader(Loader& loader) {
 void unregister_all_loaders() {
     chain_head = nullptr;
 }
-const Loader* first_loader() {
-    return chain_head;
-}
-
 void list_loaders() {
     int number = 1;
     for (const Loader* loader = chain_head; loader != nullptr; loader = loader->next) {

@@ -35,7 +35,6 @@ void sample_store_bind(const SampleStore& store);
 void register_loader(Loader& loader);
 // Forgets every registration; for tests that build chains of their own.
 void unregister_all_loaders();
-[[nodiscard]] const Loader* first_loader();
 void list_loaders();
 
 struct ModuleDeleter {
