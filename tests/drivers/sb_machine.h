@@ -12,34 +12,13 @@
 #include "drivers/sb.h"
 #include "emu/machine.h"
 #include "emu/sound_blaster.h"
+#include "helpers/dac_capture.h"
 #include "helpers/test_files.h"
 #include "platform/host/backend.h"
 #include "platform/host/recording_backend.h"
 #include "sound/driver.h"
 #include "sound/sound_machine.h"
 #include "sound/timer.h"
-
-// Every frame the card's DAC played, in its own format.
-class FrameCapture : public emu::SbStreamListener {
-  public:
-    void stream_started(const emu::SbFormat& format, emu::VirtualTime first_frame) override {
-        formats.push_back(format);
-        starts.push_back(first_frame);
-    }
-    void stream_frames(const uint8_t* data, size_t count) override {
-        bytes.insert(bytes.end(), data, data + count * formats.back().frame_bytes());
-    }
-    void stream_stopped() override { ++stops; }
-
-    [[nodiscard]] size_t frames() const {
-        return formats.empty() ? 0 : bytes.size() / formats.back().frame_bytes();
-    }
-
-    std::vector<emu::SbFormat> formats;
-    std::vector<emu::VirtualTime> starts;
-    std::vector<uint8_t> bytes;
-    int stops = 0;
-};
 
 struct SbSetup {
     emu::CardKind kind = emu::CardKind::sb16;
@@ -83,7 +62,7 @@ class SbMachine {
     [[nodiscard]] emu::Machine& machine() { return machine_; }
     [[nodiscard]] RecordingBackend& recorder() { return recorder_; }
     [[nodiscard]] emu::SoundBlaster& card() { return *card_; }
-    [[nodiscard]] FrameCapture& capture() { return capture_; }
+    [[nodiscard]] DacCapture& capture() { return capture_; }
     [[nodiscard]] std::string& console() { return console_; }
 
     // A file of these bytes, opened through the seam.
@@ -106,7 +85,7 @@ class SbMachine {
         return config;
     }
 
-    FrameCapture capture_;
+    DacCapture capture_;
     std::string console_;
     TempDir files_;
     int next_file_ = 0;

@@ -68,7 +68,7 @@ inline std::vector<uint8_t> mixer_reference(SbMachine& pc, int16_t first, int16_
 }
 
 // How far the card had played when the first update ran; the stream starts one lap later.
-inline const FrameCapture* card_output = nullptr;
+inline const DacCapture* card_output = nullptr;
 inline size_t bytes_at_first_update = 0;
 
 inline void update_noting_the_first() {

@@ -10,31 +10,8 @@
 
 #include "emu/machine.h"
 #include "emu/sound_blaster.h"
+#include "helpers/dac_capture.h"
 #include "platform/host/backend.h"
-
-// Every frame the DAC played, in its own format, with where each run of its clock began.
-class DacCapture : public emu::SbStreamListener {
-  public:
-    void stream_started(const emu::SbFormat& format, emu::VirtualTime first_frame) override {
-        formats.push_back(format);
-        starts.push_back(first_frame);
-        start_frames.push_back(frames());
-    }
-    void stream_frames(const uint8_t* data, size_t count) override {
-        bytes.insert(bytes.end(), data, data + count * formats.back().frame_bytes());
-    }
-    void stream_stopped() override { ++stops; }
-
-    [[nodiscard]] size_t frames() const {
-        return formats.empty() ? 0 : bytes.size() / formats.back().frame_bytes();
-    }
-
-    std::vector<emu::SbFormat> formats;
-    std::vector<emu::VirtualTime> starts;
-    std::vector<size_t> start_frames;
-    std::vector<uint8_t> bytes;
-    int stops = 0;
-};
 
 namespace sb_fixture {
 
