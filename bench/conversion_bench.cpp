@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/module_formats.h"
 #include "modlib/loader.h"
 #include "tunepack/convert.h"
-#include "tunepack/module_formats.h"
 #include "tunepack/sample_copy.h"
 #include "tunepack/sample_recorder.h"
 

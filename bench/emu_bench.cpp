@@ -5,7 +5,7 @@
 
 #include <ctime>
 
-#include "emu/machine.h"
+#include "emu/core/machine.h"
 #include "platform/host/backend.h"
 #include "platform/platform.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "emu/machine.h"
+#include "emu/core/machine.h"
 #include "modlib/sample_info.h"
 #include "platform/host/backend.h"
 #include "sound/driver.h"

@@ -54,11 +54,10 @@ install(TARGETS ${module_libraries} EXPORT tunekitTargets
 
 # The headers include each other from the tree's top ("modlib/module.h"), so that is what
 # include/tunekit holds.
-foreach(folder modlib loaders uni)
+foreach(folder modlib loaders uni formats)
   file(GLOB headers "${CMAKE_SOURCE_DIR}/${folder}/*.h")
   install(FILES ${headers} DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/tunekit/${folder}")
 endforeach()
-install(FILES tunepack/module_formats.h DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/tunekit/tunepack")
 
 install(EXPORT tunekitTargets NAMESPACE tunekit:: DESTINATION "${TUNEKIT_CMAKE_DIR}")
 configure_package_config_file("${TUNEKIT_PACKAGE_DIR}/tunekitConfig.cmake.in"

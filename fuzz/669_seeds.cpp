@@ -1,6 +1,6 @@
 // Generated seeds for fuzz_669: small files that reach every part of the 669 loader.
+#include "fixtures/s669_writer.h"
 #include "fuzz/seed_files.h"
-#include "helpers/s669_writer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Generated seeds for fuzz_dsm: small files that reach every part of the DSM loader.
+#include "fixtures/dsm_writer.h"
 #include "fuzz/seed_files.h"
-#include "helpers/dsm_writer.h"
 
 namespace {
 

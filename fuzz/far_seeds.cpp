@@ -1,6 +1,6 @@
 // Generated seeds for fuzz_far: small files that reach every part of the Farandole loader.
+#include "fixtures/far_writer.h"
 #include "fuzz/seed_files.h"
-#include "helpers/far_writer.h"
 
 namespace {
 

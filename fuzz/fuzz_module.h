@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/module_formats.h"
 #include "modlib/loader.h"
 #include "modlib/module_check.h"
-#include "tunepack/module_formats.h"
 
 inline void fuzz_register_loaders_once() {
     static const bool registered = [] {

@@ -1,7 +1,7 @@
 // Generated seeds for fuzz_med: small files of both block formats that reach every part of
 // the MED loader.
+#include "fixtures/med_writer.h"
 #include "fuzz/seed_files.h"
-#include "helpers/med_writer.h"
 
 namespace {
 

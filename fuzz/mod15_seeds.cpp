@@ -1,6 +1,6 @@
 // Generated seeds for fuzz_mod15: small 15-instrument files.
+#include "fixtures/mod_writer.h"
 #include "fuzz/seed_files.h"
-#include "helpers/mod_writer.h"
 
 namespace {
 

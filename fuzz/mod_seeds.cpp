@@ -1,6 +1,6 @@
 // Generated seeds for fuzz_mod: small Protracker files with notes, effects and samples.
+#include "fixtures/mod_writer.h"
 #include "fuzz/seed_files.h"
-#include "helpers/mod_writer.h"
 
 namespace {
 

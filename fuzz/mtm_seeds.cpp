@@ -1,6 +1,6 @@
 // Generated seeds for fuzz_mtm: small files that reach every part of the MultiTracker loader.
+#include "fixtures/mtm_writer.h"
 #include "fuzz/seed_files.h"
-#include "helpers/mtm_writer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Generated seeds for fuzz_s3m: small files that reach every part of the S3M loader.
+#include "fixtures/s3m_writer.h"
 #include "fuzz/seed_files.h"
-#include "helpers/s3m_writer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Generated seeds for fuzz_stm: small files that reach every part of the Scream Tracker 2
 // loader.
+#include "fixtures/stm_writer.h"
 #include "fuzz/seed_files.h"
-#include "helpers/stm_writer.h"
 
 namespace {
 

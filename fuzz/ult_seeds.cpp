@@ -1,7 +1,7 @@
 // Generated seeds for fuzz_ult: small files of every version that reach every part of the
 // Ultra Tracker loader.
+#include "fixtures/ult_writer.h"
 #include "fuzz/seed_files.h"
-#include "helpers/ult_writer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Generated seeds for fuzz_uni: UNI files laid out field by field, one plain and one with
 // the XM extras (envelopes, a note map, a 16-bit sample, two patterns sharing a track).
+#include "fixtures/byte_writer.h"
 #include "fuzz/seed_files.h"
-#include "helpers/byte_writer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "emu/machine.h"
+#include "emu/core/machine.h"
 #include "modlib/error_texts.h"
 #include "platform/host/backend.h"
 #include "platform/host/recording_backend.h"

@@ -1,6 +1,6 @@
 // Generated seeds for fuzz_wav: files that reach each branch of the WAV loader.
+#include "fixtures/wav_writer.h"
 #include "fuzz/seed_files.h"
-#include "helpers/wav_writer.h"
 
 namespace {
 

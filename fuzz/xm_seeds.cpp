@@ -1,6 +1,6 @@
 // Generated seeds for fuzz_xm: small files that reach every part of the XM loader.
+#include "fixtures/xm_writer.h"
 #include "fuzz/seed_files.h"
-#include "helpers/xm_writer.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "helpers/demo_songs.h"
-#include "helpers/dsm_writer.h"
-#include "helpers/far_writer.h"
-#include "helpers/med_writer.h"
-#include "helpers/ult_writer.h"
+#include "fixtures/demo_songs.h"
+#include "fixtures/dsm_writer.h"
+#include "fixtures/far_writer.h"
+#include "fixtures/med_writer.h"
+#include "fixtures/ult_writer.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "helpers/wav_writer.h"
+#include "fixtures/wav_writer.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "modlib/loader.h"
+#include "modlib/program_frame.h"
 #include "tunepack/optimize_tracks.h"
 #include "tunepack/output_file.h"
-#include "tunepack/program_frame.h"
 #include "tunepack/sample_copy.h"
 #include "tunepack/sample_recorder.h"
 #include "uni/uni_writer.h"

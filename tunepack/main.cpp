@@ -2,10 +2,10 @@
 // directory.
 #include <cstdio>
 
+#include "formats/module_formats.h"
 #include "modlib/arguments.h"
+#include "modlib/program_frame.h"
 #include "tunepack/convert.h"
-#include "tunepack/module_formats.h"
-#include "tunepack/program_frame.h"
 #include "tunepack/sample_recorder.h"
 
 int main(int argc, char** argv) {

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <optional>
 
+#include "formats/module_formats.h"
 #include "modlib/arguments.h"
 #include "modlib/loader.h"
-#include "tunepack/module_formats.h"
-#include "tunepack/program_frame.h"
+#include "modlib/program_frame.h"
 #include "tunetag/description.h"
 
 namespace {

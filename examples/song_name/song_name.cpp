@@ -2,8 +2,8 @@
 // prints its song name, format and size.
 #include <cstdio>
 
+#include "formats/module_formats.h"
 #include "modlib/loader.h"
-#include "tunepack/module_formats.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "drivers/gus.h"
 #include "drivers/gus_gf1.h"
-#include "emu/gf1_voice.h"
+#include "emu/chips/gf1_voice.h"
 #include "gus_machine.h"
 #include "modlib/error_texts.h"
 #include "modlib/sample_info.h"

@@ -12,8 +12,8 @@
 
 #include "drivers/gus.h"
 #include "drivers/gus_gf1.h"
-#include "emu/gf1_card.h"
-#include "emu/machine.h"
+#include "emu/chips/gf1_card.h"
+#include "emu/core/machine.h"
 #include "helpers/test_files.h"
 #include "platform/host/backend.h"
 #include "platform/host/recording_backend.h"

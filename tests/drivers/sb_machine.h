@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "drivers/sb.h"
-#include "emu/machine.h"
-#include "emu/sound_blaster.h"
+#include "emu/chips/sound_blaster.h"
+#include "emu/core/machine.h"
 #include "helpers/dac_capture.h"
 #include "helpers/test_files.h"
 #include "platform/host/backend.h"

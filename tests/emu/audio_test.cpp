@@ -1,4 +1,4 @@
-#include "emu/audio.h"
+#include "emu/host/audio.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "emu/frame_fifo.h"
-#include "emu/sdl_sink.h"
-#include "emu/wav_sink.h"
+#include "emu/host/frame_fifo.h"
+#include "emu/host/sdl_sink.h"
+#include "emu/host/wav_sink.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "emu/bios.h"
+#include "emu/chips/bios.h"
 
 #include <gtest/gtest.h>
 
-#include "emu/machine.h"
+#include "emu/core/machine.h"
 #include "platform/host/backend.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-#include "emu/machine.h"
+#include "emu/core/machine.h"
 #include "platform/host/backend.h"
 
 namespace {

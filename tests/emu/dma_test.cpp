@@ -1,4 +1,4 @@
-#include "emu/dma.h"
+#include "emu/chips/dma.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "emu/dos_memory.h"
+#include "emu/core/dos_memory.h"
 
 #include <gtest/gtest.h>
 

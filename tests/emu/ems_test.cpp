@@ -1,11 +1,11 @@
 // The EMS driver as the EMS layer reaches it: through int 67h and the page frame.
-#include "emu/ems.h"
+#include "emu/chips/ems.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "emu/machine.h"
+#include "emu/core/machine.h"
 #include "platform/host/backend.h"
 
 namespace {

@@ -1,14 +1,14 @@
 // The Gravis Ultrasound as the machine builds it from its configuration: its ports on the
 // bus, its card memory, its "ULTRASND" variable and its output in the machine's sound.
-#include "emu/gf1_card.h"
+#include "emu/chips/gf1_card.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-#include "emu/machine.h"
-#include "emu/machine_config.h"
+#include "emu/core/machine.h"
+#include "emu/host/machine_config.h"
 
 namespace {
 

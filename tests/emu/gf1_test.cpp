@@ -1,15 +1,15 @@
 // The emulated GF1 through its ports: register access, card memory, reset, active voices and
 // frame rate, voice movement (frequency, loops, direction, 16-bit addressing), volume ramps,
 // levels, interpolation, and output that follows register writes in virtual time.
-#include "emu/gf1.h"
+#include "emu/chips/gf1.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "emu/gf1_levels.h"
-#include "emu/io_bus.h"
+#include "emu/chips/gf1_levels.h"
+#include "emu/core/io_bus.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "emu/io_bus.h"
+#include "emu/core/io_bus.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "emu/keys.h"
+#include "emu/host/keys.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <vector>
 
-#include "emu/machine.h"
+#include "emu/core/machine.h"
 #include "platform/host/backend.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "emu/machine_config.h"
+#include "emu/host/machine_config.h"
 
 #include <gtest/gtest.h>
 
-#include "emu/machine.h"
+#include "emu/core/machine.h"
 #include "platform/host/backend.h"
 
 namespace {

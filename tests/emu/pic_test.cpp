@@ -1,4 +1,4 @@
-#include "emu/pic.h"
+#include "emu/chips/pic.h"
 
 #include <gtest/gtest.h>
 

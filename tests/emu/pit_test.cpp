@@ -1,4 +1,4 @@
-#include "emu/pit.h"
+#include "emu/chips/pit.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "emu/machine.h"
-#include "emu/machine_config.h"
-#include "emu/sound_blaster.h"
+#include "emu/chips/sound_blaster.h"
+#include "emu/core/machine.h"
+#include "emu/host/machine_config.h"
 #include "sound_blaster_fixture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "emu/machine.h"
-#include "emu/sound_blaster.h"
+#include "emu/chips/sound_blaster.h"
+#include "emu/core/machine.h"
 #include "helpers/dac_capture.h"
 #include "platform/host/backend.h"
 

@@ -1,7 +1,7 @@
 // The live device's view of the card: the band-limited resampler keeps a tone's level and
 // phase (after its fixed delay) with little error when raising the rate, passes a constant
 // level unchanged, and keeps a tone above the new Nyquist frequency out when lowering it.
-#include "emu/sound_blaster_resampler.h"
+#include "emu/chips/sound_blaster_resampler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The card's own recording: a WAV file in the DAC's rate and format, padded as RIFF wants,
 // continued across a stop in the same format and continued in a second file when the format
 // changes.
-#include "emu/sound_blaster_wav.h"
+#include "emu/chips/sound_blaster_wav.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "emu/vga_status.h"
+#include "emu/chips/vga_status.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "emu/sound_blaster.h"
+#include "emu/chips/sound_blaster.h"
 
 // Every frame the DAC played, in its own format, with where each run of its clock began.
 class DacCapture : public emu::SbStreamListener {

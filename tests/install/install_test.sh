@@ -43,7 +43,7 @@ done
 expect_installed share/doc/tunekit/README.md share/doc/tunekit/copyright \
   share/doc/tunekit/changelog.Debian.gz include/tunekit/modlib/module.h \
   include/tunekit/loaders/loader_mod.h include/tunekit/uni/uni_writer.h \
-  include/tunekit/tunepack/module_formats.h "$LIBDIR/libmodule_formats.a" \
+  include/tunekit/formats/module_formats.h "$LIBDIR/libmodule_formats.a" \
   "$LIBDIR/cmake/tunekit/tunekitConfig.cmake" "$LIBDIR/pkgconfig/tunekit.pc"
 
 # A MOD file's song name: its first 20 bytes, without the padding.
@@ -52,7 +52,7 @@ mod_song_name() {
 }
 
 cd "$RUN"
-"$BUILD/tools/make_demo_modules" . >/dev/null
+"$BUILD/tools/make_demo_mods" . >/dev/null
 GROOVE=$(mod_song_name groove.mod)
 OLD_STYLE=$(mod_song_name "old style.mod")
 if [ -z "$GROOVE" ] || [ -z "$OLD_STYLE" ]; then fail "the generated modules have no song names"; fi

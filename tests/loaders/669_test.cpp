@@ -1,6 +1,6 @@
 #include <string>
 
-#include "helpers/s669_writer.h"
+#include "fixtures/s669_writer.h"
 #include "helpers/track_rows.h"
 #include "loader_fixture.h"
 #include "loaders/loader_669.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "helpers/far_writer.h"
+#include "fixtures/far_writer.h"
 #include "helpers/track_rows.h"
 #include "loader_fixture.h"
 #include "loaders/loader_far.h"

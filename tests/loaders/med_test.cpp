@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "helpers/med_writer.h"
+#include "fixtures/med_writer.h"
 #include "helpers/track_rows.h"
 #include "loader_fixture.h"
 #include "loaders/loader_med.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "helpers/mod_writer.h"
+#include "fixtures/mod_writer.h"
 #include "helpers/test_files.h"
 #include "loader_fixture.h"
 #include "loaders/loader_mod.h"

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "helpers/mtm_writer.h"
+#include "fixtures/mtm_writer.h"
 #include "helpers/track_rows.h"
 #include "loader_fixture.h"
 #include "loaders/loader_mtm.h"

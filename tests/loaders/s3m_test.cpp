@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "helpers/byte_writer.h"
-#include "helpers/s3m_writer.h"
+#include "fixtures/byte_writer.h"
+#include "fixtures/s3m_writer.h"
 #include "helpers/track_rows.h"
 #include "loader_fixture.h"
 #include "loaders/loader_s3m.h"

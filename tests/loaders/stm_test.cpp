@@ -1,9 +1,9 @@
 #include <string>
 
-#include "helpers/mtm_writer.h"
-#include "helpers/s3m_writer.h"
-#include "helpers/s669_writer.h"
-#include "helpers/stm_writer.h"
+#include "fixtures/mtm_writer.h"
+#include "fixtures/s3m_writer.h"
+#include "fixtures/s669_writer.h"
+#include "fixtures/stm_writer.h"
 #include "helpers/track_rows.h"
 #include "loader_fixture.h"
 #include "loaders/loader_669.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "fixtures/ult_writer.h"
 #include "helpers/track_rows.h"
-#include "helpers/ult_writer.h"
 #include "loader_fixture.h"
 #include "loaders/loader_ult.h"
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "helpers/byte_writer.h"
+#include "fixtures/byte_writer.h"
+#include "fixtures/xm_writer.h"
 #include "helpers/track_rows.h"
-#include "helpers/xm_writer.h"
 #include "loader_fixture.h"
 #include "loaders/loader_mod.h"
 #include "loaders/loader_mod15.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "helpers/byte_writer.h"
+#include "fixtures/byte_writer.h"
 #include "helpers/test_files.h"
 #include "modlib/loader.h"
 

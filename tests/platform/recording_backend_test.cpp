@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "emu/machine.h"
+#include "emu/core/machine.h"
 
 namespace {
 

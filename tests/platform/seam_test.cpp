@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "emu/machine.h"
+#include "emu/core/machine.h"
 #include "platform/host/backend.h"
 #include "platform/platform.h"
 

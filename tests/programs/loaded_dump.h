@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "formats/module_formats.h"
 #include "helpers/module_dump.h"
 #include "helpers/recording_store.h"
 #include "modlib/loader.h"
-#include "tunepack/module_formats.h"
 #include "tunepack/optimize_tracks.h"
 
 enum class Folding { AS_LOADED, FOLDED };

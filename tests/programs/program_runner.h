@@ -32,7 +32,7 @@ struct ProgramSetup {
     std::optional<rlim_t> file_size_limit;
 };
 
-// The folder/name/name layout of the build folder: tunepack/tunepack, tools/make_demo_modules.
+// The folder/name/name layout of the build folder: tunepack/tunepack, tools/make_demo_mods.
 inline std::filesystem::path built_program(const std::string& folder, const std::string& name) {
     return std::filesystem::path(TUNEKIT_BINARY_DIR) / folder / name;
 }

@@ -61,7 +61,7 @@ std::vector<std::filesystem::path> generated_modules(const std::string& generato
 
 TEST(RoundTripTest, GeneratedModules) {
     const TempDir generated;
-    const auto files = generated_modules("make_demo_modules", generated);
+    const auto files = generated_modules("make_demo_mods", generated);
     ASSERT_EQ(files.size(), 3u);
     expect_round_trips(files);
 }
@@ -80,7 +80,7 @@ TEST(RoundTripTest, GeneratedUltFarDsmMedModules) {
 // a pattern of 32 rows, an order list with markers).
 TEST(RoundTripTest, GeneratedTrackerModules) {
     const TempDir generated;
-    const auto files = generated_modules("make_demo_trackers", generated);
+    const auto files = generated_modules("make_demo_s3m_xm_mtm_669_stm", generated);
     ASSERT_EQ(files.size(), 5u);
     expect_round_trips(files);
     // Each is taken by its own loader: none looks like Scream Tracker 2 to the loaders asked

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "helpers/mod_writer.h"
-#include "helpers/xm_writer.h"
+#include "fixtures/mod_writer.h"
+#include "fixtures/xm_writer.h"
 #include "loaded_dump.h"
 #include "program_runner.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "helpers/mod_writer.h"
+#include "fixtures/mod_writer.h"
 #include "program_runner.h"
 
 namespace {

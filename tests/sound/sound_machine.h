@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "emu/machine.h"
+#include "emu/core/machine.h"
 #include "helpers/test_files.h"
 #include "platform/host/backend.h"
 #include "platform/host/recording_backend.h"

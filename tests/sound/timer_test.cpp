@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "emu/time.h"
+#include "emu/core/time.h"
 #include "sound/sound_machine.h"
 
 namespace {

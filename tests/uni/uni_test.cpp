@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "helpers/byte_writer.h"
+#include "fixtures/byte_writer.h"
 #include "helpers/module_dump.h"
 #include "helpers/recording_store.h"
 #include "helpers/test_files.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "demo_runs.h"
-#include "emu/gf1_levels.h"
+#include "emu/chips/gf1_levels.h"
 #include "recorded_wav.h"
 
 namespace {

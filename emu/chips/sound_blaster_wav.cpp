@@ -1,0 +1,66 @@
+#include "emu/chips/sound_blaster_wav.h"
+
+#include <algorithm>
+
+#include "emu/host/wav_header.h"
+
+namespace emu {
+
+std::string SbWavRecorder::next_path() const {
+    if (files_.empty()) return path_;
+    size_t dot = path_.rfind('.');
+    size_t slash = path_.find_last_of('/');
+    bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    std::string stem = has_extension ? path_.substr(0, dot) : path_;
+    std::string extension = has_extension ? path_.substr(dot) : ".wav";
+    return stem + "-" + std::to_string(files_.size() + 1) + extension;
+}
+
+void SbWavRecorder::stream_started(const SbFormat& format, VirtualTime /*first_frame*/) {
+    if (file_ != nullptr && format == format_) return;
+    close();
+    open(format);
+}
+
+void SbWavRecorder::open(const SbFormat& format) {
+    std::string path = next_path();
+    file_ = std::fopen(path.c_str(), "wb");
+    if (file_ == nullptr) {
+        ok_ = false;
+        return;
+    }
+    files_.push_back(path);
+    format_ = format;
+    rate_ = format.rate();
+    data_bytes_ = 0;
+    since_header_ = 0;
+    write_header();
+}
+
+void SbWavRecorder::write_header() {
+    wav_header_write(file_, WavFormat{rate_, format_.channels, format_.bits},
+                     static_cast<uint32_t>(data_bytes_));
+}
+
+void SbWavRecorder::stream_frames(const uint8_t* data, size_t count) {
+    if (file_ == nullptr) return;
+    size_t bytes =
+        std::min<uint64_t>(count * format_.frame_bytes(), WAV_MAX_DATA_BYTES - data_bytes_);
+    std::fwrite(data, 1, bytes, file_);
+    data_bytes_ += bytes;
+    since_header_ += count;
+    if (since_header_ >= rate_) {
+        since_header_ = 0;
+        write_header();
+    }
+}
+
+void SbWavRecorder::close() {
+    if (file_ == nullptr) return;
+    if (data_bytes_ & 1) std::fputc(0, file_);
+    write_header();
+    std::fclose(file_);
+    file_ = nullptr;
+}
+
+}  // namespace emu

@@ -1,0 +1,60 @@
+#include "emu/host/wav_sink.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "emu/host/wav_header.h"
+
+namespace emu {
+
+namespace {
+
+void put16(uint8_t* at, uint16_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+}  // namespace
+
+WavSink::WavSink(const std::string& path, uint32_t rate)
+    : path_(path), file_(std::fopen(path.c_str(), "wb")), rate_(rate) {
+    if (file_ != nullptr) write_header();
+}
+
+WavSink::~WavSink() {
+    close();
+}
+
+void WavSink::write_header() {
+    wav_header_write(file_, WavFormat{rate_, 2, 16}, static_cast<uint32_t>(data_bytes_));
+}
+
+void WavSink::write(const int16_t* frames, size_t count) {
+    if (file_ == nullptr) return;
+    size_t bytes = std::min<uint64_t>(count * 4, WAV_MAX_DATA_BYTES - data_bytes_);
+    std::vector<uint8_t> little(bytes);
+    for (size_t i = 0; i < bytes / 2; ++i) put16(&little[i * 2], static_cast<uint16_t>(frames[i]));
+    std::fwrite(little.data(), 1, little.size(), file_);
+    data_bytes_ += bytes;
+    since_header_ += bytes / 4;
+    if (since_header_ >= rate_) {
+        since_header_ = 0;
+        write_header();
+    }
+}
+
+void WavSink::close() {
+    if (file_ == nullptr) return;
+    write_header();
+    std::fclose(file_);
+    file_ = nullptr;
+}
+
+std::string WavSink::hand_over_file() {
+    if (file_ == nullptr) return {};
+    std::fclose(file_);
+    file_ = nullptr;
+    return path_;
+}
+
+}  // namespace emu
