@@ -170,13 +170,13 @@ void put_cell(const uint8_t* cell) {
     }
 }
 
-// A track holds the pattern's rows up to its break row; the stored rows behind the break
-// are never played.
-Track build_track(uint8_t channel, uint16_t rows) {
+// A track holds all 64 stored rows, also when the pattern breaks earlier: UNI files written
+// from 669 modules have always stored them so, and only the pattern's rows are played.
+Track build_track(uint8_t channel) {
     track_reset();
     track_put_pt_effect(EFFECT_SPEED, OPENING_TEMPO);
     track_put_pt_effect(EFFECT_SPEED, OPENING_SPEED);
-    for (uint32_t r = 0; r < rows; ++r) {
+    for (uint32_t r = 0; r < STORED_ROWS; ++r) {
         put_cell(state.pattern_buffer.get() + (r * CHANNELS + channel) * CELL_BYTES);
         track_end_row();
     }
@@ -199,7 +199,7 @@ bool s669_load_patterns(ByteReader& in, Module& m) {
             return false;
         }
         for (uint8_t c = 0; c < CHANNELS; ++c) {
-            m.tracks[slot] = build_track(c, m.pattern_rows[p]);
+            m.tracks[slot] = build_track(c);
             if (m.tracks[slot++].empty()) return false;
         }
     }

@@ -37,7 +37,8 @@ std::string check_patterns(const Module& m) {
             if (bytes.empty()) continue;  // a track that could not be finished reads as empty
             if (!track_is_well_formed(bytes.data(), bytes.size()))
                 return describe("malformed track", track, bytes.size());
-            if (track_row_count(bytes.data()) != m.pattern_rows[p]) {
+            // Only the pattern's rows are ever read, so a longer track is sound.
+            if (track_row_count(bytes.data()) < m.pattern_rows[p]) {
                 return describe("rows of track", track, track_row_count(bytes.data()));
             }
         }

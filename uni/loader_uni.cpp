@@ -113,12 +113,13 @@ bool read_track(Track& track) {
     return true;
 }
 
-// Every track a pattern names must hold that pattern's rows.
+// Every track a pattern names must hold at least that pattern's rows; only those are read.
+// Converted 669 modules store 64-row tracks for patterns that break earlier.
 bool tracks_fit_patterns(const Module& m) {
     for (std::size_t p = 0; p < m.pattern_count; ++p) {
         for (std::size_t c = 0; c < m.channel_count; ++c) {
             const Track& track = m.tracks[m.patterns[p * m.channel_count + c]];
-            if (!track.empty() && track_row_count(track.data()) != m.pattern_rows[p]) return false;
+            if (!track.empty() && track_row_count(track.data()) < m.pattern_rows[p]) return false;
         }
     }
     return true;

@@ -131,7 +131,8 @@ TEST_F(S669Test, EveryTrackOpensWithTempoAndSpeed) {
     EXPECT_EQ(track_rows(m->tracks[7])[1], (TrackRow{OP_INSTRUMENT, 3, OP_NOTE, 36, EFFECT_C, 60}));
 }
 
-// A track ends at its pattern's break row; a break past the 64 stored rows ends at row 64.
+// The break row sets the pattern's length, a break past the 64 stored rows ends it at row 64;
+// every track keeps all 64 stored rows.
 TEST_F(S669Test, BreakRowsSetThePatternLength) {
     const std::vector<std::pair<uint8_t, uint16_t>> cases = {
         {63, 64}, {0, 1}, {31, 32}, {64, 64}, {255, 64}};
@@ -140,12 +141,14 @@ TEST_F(S669Test, BreakRowsSetThePatternLength) {
         song.patterns.resize(2);
         song.patterns[1].break_row = break_row;
         song.patterns[1].set_note(0, 0, 1, 1, 1);
+        song.patterns[1].set_note(40, 0, 2, 2, 2);  // behind most breaks, still stored
         ModulePtr m = load(song);
         ASSERT_NE(m, nullptr) << last_error;
         EXPECT_EQ(m->pattern_rows, (std::vector<uint16_t>{64, rows}));
-        EXPECT_EQ(track_rows(m->tracks[8]).size(), rows);
-        EXPECT_EQ(track_rows(m->tracks[8])[0],
-                  opening_and({OP_INSTRUMENT, 1, OP_NOTE, 25, EFFECT_C, 4}));
+        const std::vector<TrackRow> track = track_rows(m->tracks[8]);
+        ASSERT_EQ(track.size(), 64u);
+        EXPECT_EQ(track[0], opening_and({OP_INSTRUMENT, 1, OP_NOTE, 25, EFFECT_C, 4}));
+        EXPECT_EQ(track[40], (TrackRow{OP_INSTRUMENT, 2, OP_NOTE, 26, EFFECT_C, 8}));
     }
 }
 

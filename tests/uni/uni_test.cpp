@@ -250,6 +250,23 @@ TEST_F(UniTest, DamagedFilesAreRefused) {
     }
 }
 
+// Only a pattern's rows are read, so a track may hold more of them, never fewer; the record
+// check and the loader agree.
+TEST_F(UniTest, ATrackMayHoldMoreRowsThanItsPatternNotFewer) {
+    const std::vector<std::pair<uint16_t, bool>> cases = {
+        {1, true}, {16, true}, {32, true}, {33, false}, {64, false}};
+    for (const auto& [rows, loads] : cases) {
+        SCOPED_TRACE(rows);
+        Module m = rich_module();
+        m.pattern_rows[1] = rows;  // its tracks hold 64 and 32 rows
+        // The record in memory holds no sample handles; only its tracks are in question here.
+        EXPECT_EQ(module_violation(m).rfind("rows of track", 0) == 0, !loads);
+        ModulePtr back = load(uni_bytes(m, RICH_SAMPLE_DATA));
+        EXPECT_EQ(back != nullptr, loads);
+        EXPECT_STREQ(last_error, loads ? nullptr : "Error loading track");
+    }
+}
+
 TEST_F(UniTest, EveryWriteIsChecked) {
     FilePtr full(std::fopen("/dev/full", "wb"));
     if (full == nullptr) GTEST_SKIP() << "no /dev/full";
