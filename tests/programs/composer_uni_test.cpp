@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <map>
 
-#include "helpers/byte_writer.h"
-#include "helpers/s669_writer.h"
+#include "fixtures/byte_writer.h"
+#include "fixtures/s669_writer.h"
 #include "helpers/track_rows.h"
 #include "loaded_dump.h"
 #include "modlib/loader.h"
@@ -167,7 +167,7 @@ class ComposerUniTest : public ::testing::Test {
 };
 
 TEST_F(ComposerUniTest, EveryGenerated669ModuleConvertsToTheDescribedBytes) {
-    const ProgramRun made = run_program(built_program("tools", "make_demo_trackers"),
+    const ProgramRun made = run_program(built_program("tools", "make_demo_s3m_xm_mtm_669_stm"),
                                         {inputs.path().string()}, inputs.path());
     ASSERT_EQ(made.status, 0) << made.err;
     std::vector<std::filesystem::path> sources = {inputs.path() / "composer.669"};
