@@ -43,8 +43,18 @@ done
 expect_installed share/doc/tunekit/README.md share/doc/tunekit/copyright \
   share/doc/tunekit/changelog.Debian.gz include/tunekit/modlib/module.h \
   include/tunekit/loaders/loader_mod.h include/tunekit/uni/uni_writer.h \
-  include/tunekit/formats/module_formats.h "$LIBDIR/libmodule_formats.a" \
+  include/tunekit/formats/module_formats.h "$LIBDIR/libtunekit-module-formats.a" \
   "$LIBDIR/cmake/tunekit/tunekitConfig.cmake" "$LIBDIR/pkgconfig/tunekit.pc"
+
+# Only the public headers are installed, each of them whole on its own.
+for header in include/tunekit/modlib/program_frame.h include/tunekit/modlib/arguments.h \
+  include/tunekit/loaders/loader_support.h; do
+  [ ! -e "$PREFIX/$header" ] || fail "installed, though private: $header"
+done
+while IFS= read -r -d '' header; do
+  "$CXX" -std=c++17 -fsyntax-only -I"$PREFIX/include/tunekit" -x c++ "$header" ||
+    fail "does not compile alone: $header"
+done < <(find "$PREFIX/include/tunekit" -name '*.h' -print0)
 
 # A MOD file's song name: its first 20 bytes, without the padding.
 mod_song_name() {
