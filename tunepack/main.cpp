@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
         std::printf("Converts your modules to .UNI modules\n\n");
         return EXIT_USAGE;
     }
-    // The first file that cannot be converted ends the run, as it always has; the status
-    // tells a script that not everything was converted.
+    // The first file that cannot be converted ends the run; the status tells a script that
+    // not everything was converted.
     for (int i = 1; i < argc; ++i) {
         if (!convert_file(argv[i])) return EXIT_SOME_FILE_FAILED;
     }

@@ -1,6 +1,6 @@
-// The sound cards a machine is configured with and the resources they use. The card
-// devices themselves are added by later work: each is a Card (ports, DMA, IRQ, output) built
-// from its CardConfig by make_card, and the machine sets "BLASTER" or "ULTRASND" from it.
+// The sound cards a machine is configured with and the resources they use. Each is a Card
+// (ports, DMA, IRQ, output) built from its CardConfig by make_card, and the machine sets
+// "BLASTER" or "ULTRASND" from it.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +47,7 @@ class Card : public AudioSource {
     [[nodiscard]] virtual const CardConfig& card_config() const = 0;
 };
 
-// The card device for `card_config`, or null while that kind is not built yet.
+// The card device for `card_config`, or null when one of its ports is taken.
 [[nodiscard]] std::unique_ptr<Card> make_card(const CardConfig& card_config, Board& board);
 
 }  // namespace emu

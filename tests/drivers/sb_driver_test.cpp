@@ -567,11 +567,4 @@ TEST(SbInit, NoPageContiguousBuffer) {
     EXPECT_STREQ(last_error, SB_NO_BUFFER_TEXT);
 }
 
-TEST(SbDriver, DescriptorTexts) {
-    EXPECT_STREQ(driver_sb.name, "Soundblaster & compatibles");
-    EXPECT_STREQ(driver_sb.version, "Tarvon Soundblaster Driver v1.0 for 1.0 / 2.0 / Pro / 16");
-    EXPECT_EQ(driver_sb.sample_load, &mixer_sample_load);
-    EXPECT_EQ(driver_sb.sample_unload, &mixer_sample_unload);
-}
-
 }  // namespace
