@@ -1,4 +1,5 @@
-# Sourced by the DOSBox scripts: one headless DOSBox session in a folder of its own.
+# Sourced by the DOSBox scripts: one headless DOSBox session in a folder of its own, run by
+# the DOSBox named by DOSBOX (the one the build found or made; never whichever is on PATH).
 #   <folder>/c        the DOS drive C:, the program and its files
 #   <folder>/home     DOSBox's HOME, so no user settings are read
 #   <folder>/capture  where DOSBox writes its WAV capture
@@ -54,6 +55,7 @@ CONF
 
 # dosbox_run <folder> <capture library>: runs the session to its end (at most a minute).
 dosbox_run() {
+  : "${DOSBOX:?names the DOSBox to run (the tests set it)}"
   HOME="$1/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LD_PRELOAD="$2" \
-    timeout -k 5 60 dosbox -conf "$1/dosbox.conf" -exit </dev/null >"$1/dosbox.log" 2>&1
+    timeout -k 5 60 "$DOSBOX" -conf "$1/dosbox.conf" -exit </dev/null >"$1/dosbox.log" 2>&1
 }
