@@ -71,7 +71,7 @@ install(TARGETS ${module_libraries} EXPORT tunekitTargets
 # They include each other from the tree's top ("modlib/module.h"), so that is what
 # include/tunekit holds.
 set(public_headers
-  modlib/byte_reader.h modlib/error_texts.h modlib/loader.h modlib/module.h
+  modlib/allocation.h modlib/byte_reader.h modlib/error_texts.h modlib/loader.h modlib/module.h
   modlib/module_check.h modlib/owned.h modlib/sample_info.h modlib/track.h
   uni/loader_uni.h uni/uni_writer.h formats/module_formats.h)
 file(GLOB format_headers RELATIVE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/loaders/loader_*.h")

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <memory>
-#include <new>
 #include <optional>
 
 namespace {
@@ -37,7 +36,7 @@ struct S669Header {
 };
 
 struct S669State {
-    OwnedArray<uint8_t> pattern_buffer;  // cell of row r, channel c at (r * 8 + c) * 3
+    std::unique_ptr<uint8_t[]> pattern_buffer;  // cell of row r, channel c at (r * 8 + c) * 3
     std::unique_ptr<S669Header> header;
 };
 
@@ -71,14 +70,10 @@ bool s669_test() {
 
 bool s669_init() {
     state = S669State{};
-    state.pattern_buffer = checked_calloc(PATTERN_BYTES, 1);
+    state.pattern_buffer = allocate_block(PATTERN_BYTES, 1);
     if (state.pattern_buffer == nullptr) return false;
-    state.header.reset(new (std::nothrow) S669Header{});
-    if (state.header == nullptr) {
-        set_error(ERROR_ALLOCATING_STRUCTURE);
-        return false;
-    }
-    return true;
+    state.header = allocate_record<S669Header>();
+    return state.header != nullptr;
 }
 
 // The header holds the break row of 128 patterns; a file claiming more cannot say how
@@ -105,10 +100,7 @@ bool take_header(Module& m, const S669Header& h) {
     m.initial_speed = 6;
     m.initial_tempo = 125;
     m.format_name = copy_text(is_plain(h.signature) ? "669" : "Extended 669");
-    if (m.format_name == nullptr) {
-        set_error(ERROR_ALLOCATING_STRUCTURE);
-        return false;
-    }
+    if (m.format_name == nullptr) return fail_with(ERROR_ALLOCATING_STRUCTURE);
     m.channel_count = CHANNELS;
     m.pattern_count = h.pattern_count;
     m.instrument_count = h.sample_count;
@@ -149,10 +141,7 @@ bool load_instruments(ByteReader& in, Module& m) {
     for (Instrument& instrument : m.instruments) {
         instrument.sample_count = 1;
         if (!alloc_samples(instrument)) return false;
-        if (!read_sample_record(in, instrument)) {
-            set_error(ERROR_LOADING_SAMPLEINFO);
-            return false;
-        }
+        if (!read_sample_record(in, instrument)) return fail_with(ERROR_LOADING_SAMPLEINFO);
     }
     return true;
 }
@@ -194,10 +183,8 @@ bool s669_load_patterns(ByteReader& in, Module& m) {
     uint16_t slot = 0;
     for (uint16_t p = 0; p < m.pattern_count; ++p) {
         m.pattern_rows[p] = pattern_rows_of(state.header->break_rows[p]);
-        if (!in.bytes(state.pattern_buffer.get(), PATTERN_BYTES)) {
-            set_error(ERROR_LOADING_PATTERN);
-            return false;
-        }
+        if (!in.bytes(state.pattern_buffer.get(), PATTERN_BYTES))
+            return fail_with(ERROR_LOADING_PATTERN);
         for (uint8_t c = 0; c < CHANNELS; ++c) {
             m.tracks[slot] = build_track(c);
             if (m.tracks[slot++].empty()) return false;
@@ -210,14 +197,8 @@ bool s669_load() {
     ByteReader& in = module_reader();
     S669Header& h = *state.header;
     in.clear_failure();
-    if (!in.seek(0) || !read_header(in, h)) {
-        set_error(ERROR_LOADING_HEADER);
-        return false;
-    }
-    if (const auto problem = header_problem(h)) {
-        set_error(*problem);
-        return false;
-    }
+    if (!in.seek(0) || !read_header(in, h)) return fail_with(ERROR_LOADING_HEADER);
+    if (const auto problem = header_problem(h)) return fail_with(*problem);
     Module& m = working_module();
     // The sample data follows the patterns, one sample after the other.
     return take_header(m, h) && load_instruments(in, m) && s669_load_patterns(in, m);

@@ -54,10 +54,10 @@ constexpr uint32_t INST_NAME_AT = 36;
 enum class BlockType { song, instrument, pattern };
 
 struct DsmState {
-    OwnedArray<uint8_t> unpack_buffer;  // cell of channel c, row r at (c * 64 + r) * 5
-    OwnedArray<uint8_t> song_header;    // the first 192 bytes of the song block
-    uint32_t block_position = 0;        // body of the last known block
-    uint32_t block_length = 0;          // its stored body length
+    std::unique_ptr<uint8_t[]> unpack_buffer;  // cell of channel c, row r at (c * 64 + r) * 5
+    std::unique_ptr<uint8_t[]> song_header;    // the first 192 bytes of the song block
+    uint32_t block_position = 0;               // body of the last known block
+    uint32_t block_length = 0;                 // its stored body length
     char block_id[4] = {};
 };
 
@@ -261,9 +261,9 @@ bool dsm_test() {
 
 bool dsm_init() {
     state = DsmState{};
-    state.unpack_buffer = checked_malloc(UNPACK_BUFFER_SIZE);
+    state.unpack_buffer = allocate_block(UNPACK_BUFFER_SIZE, 1);
     if (state.unpack_buffer == nullptr) return false;
-    state.song_header = checked_calloc(SONG_HEADER_SIZE, 1);
+    state.song_header = allocate_block(SONG_HEADER_SIZE, 1);
     return state.song_header != nullptr;
 }
 

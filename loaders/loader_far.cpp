@@ -45,9 +45,9 @@ constexpr uint32_t SAMPLE_TYPE_AT = 46;  // bit 0: 16-bit
 constexpr uint32_t LOOP_MODE_AT = 47;    // not 0: looped
 
 struct FarState {
-    OwnedArray<uint8_t> header;          // the first 98 bytes of the file
-    OwnedArray<uint8_t> song_block;      // orders, song length, pattern lengths
-    OwnedArray<uint8_t> pattern_buffer;  // cell of row r, channel c at r * 64 + c * 4
+    std::unique_ptr<uint8_t[]> header;          // the first 98 bytes of the file
+    std::unique_ptr<uint8_t[]> song_block;      // orders, song length, pattern lengths
+    std::unique_ptr<uint8_t[]> pattern_buffer;  // cell of row r, channel c at r * 64 + c * 4
 };
 
 FarState state;
@@ -220,11 +220,11 @@ bool far_test() {
 
 bool far_init() {
     state = FarState{};
-    state.header = checked_malloc(HEADER_SIZE);
+    state.header = allocate_block(HEADER_SIZE, 1);
     if (state.header == nullptr) return false;
-    state.song_block = checked_malloc(SONG_BLOCK_SIZE);
+    state.song_block = allocate_block(SONG_BLOCK_SIZE, 1);
     if (state.song_block == nullptr) return false;
-    state.pattern_buffer = checked_malloc(PATTERN_BUFFER_SIZE);
+    state.pattern_buffer = allocate_block(PATTERN_BUFFER_SIZE, 1);
     return state.pattern_buffer != nullptr;
 }
 

@@ -39,10 +39,10 @@ constexpr uint32_t SAMPLE_COUNT_AT = 787;
 enum class BlockFormat { mmd0, mmd1 };
 
 struct MedState {
-    OwnedArray<uint8_t> header;         // 52 bytes
-    OwnedArray<uint8_t> song;           // 788 bytes
-    OwnedArray<uint8_t> block_offsets;  // block count u32, big-endian as stored
-    OwnedArray<uint8_t> block_buffer;   // cell of track t, row r: number r * channels + t
+    std::unique_ptr<uint8_t[]> header;         // 52 bytes
+    std::unique_ptr<uint8_t[]> song;           // 788 bytes
+    std::unique_ptr<uint8_t[]> block_offsets;  // block count u32, big-endian as stored
+    std::unique_ptr<uint8_t[]> block_buffer;   // cell of track t, row r: number r * channels + t
 };
 
 MedState state;
@@ -98,7 +98,7 @@ uint8_t initial_tempo_of(uint16_t med_tempo) {
 
 [[nodiscard]] bool read_block_offsets() {
     const uint16_t blocks = song_field(BLOCK_COUNT_AT);
-    state.block_offsets = checked_calloc(blocks, 4);
+    state.block_offsets = allocate_block(blocks, 4);
     if (state.block_offsets == nullptr) return false;
     if (!read_at(header_field(BLOCK_TABLE_OFFSET_AT), state.block_offsets.get(), blocks * 4u)) {
         return fail_with(ERROR_LOADING_HEADER);
@@ -301,7 +301,7 @@ void convert_block(Module& m, BlockFormat format, uint32_t block) {
     m.track_count = static_cast<uint16_t>(m.channel_count * m.pattern_count);
     if (!alloc_tracks() || !alloc_patterns()) return false;
     const uint32_t cells = m.channel_count * (longest_line + 1);
-    state.block_buffer = checked_calloc(cells, cell_size(format));
+    state.block_buffer = allocate_block(cells, cell_size(format));
     if (state.block_buffer == nullptr) return false;
     for (uint32_t b = 0; b < m.pattern_count; ++b) convert_block(m, format, b);
     return true;
@@ -329,9 +329,9 @@ bool med_test() {
 
 bool med_init() {
     state = MedState{};
-    state.header = checked_calloc(HEADER_SIZE, 1);
+    state.header = allocate_block(HEADER_SIZE, 1);
     if (state.header == nullptr) return false;
-    state.song = checked_calloc(SONG_SIZE, 1);
+    state.song = allocate_block(SONG_SIZE, 1);
     return state.song != nullptr;
 }
 

@@ -33,8 +33,8 @@ constexpr ModSignature MOD_SIGNATURES[] = {
     {"32CN", 32, "TakeTracker"},
 };
 
-OwnedArray<uint8_t> header;
-OwnedArray<uint8_t> pattern_buffer;
+std::unique_ptr<uint8_t[]> header;
+std::unique_ptr<uint8_t[]> pattern_buffer;
 
 const ModSignature* find_signature(const uint8_t* bytes) {
     for (const ModSignature& signature : MOD_SIGNATURES) {
@@ -55,7 +55,7 @@ bool mod_test() {
 
 bool mod_init() {
     pattern_buffer.reset();
-    header = checked_calloc(HEADER_SIZE, 1);
+    header = allocate_block(HEADER_SIZE, 1);
     return header != nullptr;
 }
 
@@ -90,10 +90,8 @@ bool load_instruments(Module& m) {
 
 bool mod_load() {
     ByteReader& reader = module_reader();
-    if (!reader.seek(0) || !reader.bytes(header.get(), HEADER_SIZE)) {
-        set_error(ERROR_LOADING_HEADER);
-        return false;
-    }
+    if (!reader.seek(0) || !reader.bytes(header.get(), HEADER_SIZE))
+        return fail_with(ERROR_LOADING_HEADER);
     if (const auto refusal = mod_check_header(header.get())) {
         last_error = *refusal;
         return false;

@@ -20,8 +20,8 @@ constexpr uint8_t CHANNELS = 4;
 constexpr uint8_t MAX_VOLUME = 64;
 constexpr uint8_t MAX_RESTART = 127;
 
-OwnedArray<uint8_t> header;
-OwnedArray<uint8_t> pattern_buffer;
+std::unique_ptr<uint8_t[]> header;
+std::unique_ptr<uint8_t[]> pattern_buffer;
 
 const uint8_t* sample_header_bytes(const uint8_t* bytes, uint32_t sample) {
     return bytes + SAMPLE_HEADERS_AT + sample * MOD_SAMPLE_HEADER_SIZE;
@@ -48,7 +48,7 @@ bool mod15_test() {
 
 bool mod15_init() {
     pattern_buffer.reset();
-    header = checked_calloc(HEADER_SIZE, 1);
+    header = allocate_block(HEADER_SIZE, 1);
     return header != nullptr;
 }
 
@@ -78,10 +78,8 @@ bool load_instruments(Module& m) {
 
 bool mod15_load() {
     ByteReader& reader = module_reader();
-    if (!reader.seek(0) || !reader.bytes(header.get(), HEADER_SIZE)) {
-        set_error(ERROR_LOADING_HEADER);
-        return false;
-    }
+    if (!reader.seek(0) || !reader.bytes(header.get(), HEADER_SIZE))
+        return fail_with(ERROR_LOADING_HEADER);
     Module& m = working_module();
     set_song_fields(m);
     return load_instruments(m) && mod_load_patterns(pattern_buffer);

@@ -109,19 +109,17 @@ inline void mod_convert_cell(const uint8_t* cell) {
 
 // Reads `pattern_count` patterns of the working module's channel count from the current
 // position, one track per pattern and channel in pattern order.
-[[nodiscard]] inline bool mod_load_patterns(OwnedArray<uint8_t>& pattern_buffer) {
+[[nodiscard]] inline bool mod_load_patterns(std::unique_ptr<uint8_t[]>& pattern_buffer) {
     Module& m = working_module();
     if (!alloc_patterns() || !alloc_tracks()) return false;
     const uint32_t channels = m.channel_count;
     const uint32_t pattern_size = channels * MOD_ROWS * MOD_CELL_SIZE;
-    pattern_buffer = checked_calloc(channels * MOD_ROWS, MOD_CELL_SIZE);
+    pattern_buffer = allocate_block(channels * MOD_ROWS, MOD_CELL_SIZE);
     if (pattern_buffer == nullptr) return false;
     std::size_t next_track = 0;
     for (uint32_t pattern = 0; pattern < m.pattern_count; ++pattern) {
-        if (!module_reader().bytes(pattern_buffer.get(), pattern_size)) {
-            set_error(ERROR_LOADING_PATTERN);
-            return false;
-        }
+        if (!module_reader().bytes(pattern_buffer.get(), pattern_size))
+            return fail_with(ERROR_LOADING_PATTERN);
         for (uint32_t channel = 0; channel < channels; ++channel) {
             Track track = mod_convert_track(pattern_buffer.get(), channels, channel);
             if (track.empty()) return false;

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <memory>
-#include <new>
 #include <optional>
 
 namespace {
@@ -33,7 +32,7 @@ struct MtmHeader {
 };
 
 struct MtmState {
-    OwnedArray<uint8_t> track_buffer;  // one stored track as read
+    std::unique_ptr<uint8_t[]> track_buffer;  // one stored track as read
     std::unique_ptr<MtmHeader> header;
 };
 
@@ -64,14 +63,10 @@ bool mtm_test() {
 
 bool mtm_init() {
     state = MtmState{};
-    state.track_buffer = checked_calloc(TRACK_BYTES, 1);
+    state.track_buffer = allocate_block(TRACK_BYTES, 1);
     if (state.track_buffer == nullptr) return false;
-    state.header.reset(new (std::nothrow) MtmHeader{});
-    if (state.header == nullptr) {
-        set_error(ERROR_ALLOCATING_STRUCTURE);
-        return false;
-    }
-    return true;
+    state.header = allocate_record<MtmHeader>();
+    return state.header != nullptr;
 }
 
 // A pattern names one stored track per channel out of 32 words, and the record pans at
@@ -85,10 +80,7 @@ bool take_header(Module& m, const MtmHeader& h) {
     m.initial_speed = 6;
     m.initial_tempo = 125;
     m.format_name = copy_text("MTM");
-    if (m.format_name == nullptr) {
-        set_error(ERROR_ALLOCATING_STRUCTURE);
-        return false;
-    }
+    if (m.format_name == nullptr) return fail_with(ERROR_ALLOCATING_STRUCTURE);
     m.channel_count = h.channel_count;
     m.track_count = static_cast<uint16_t>(h.stored_tracks + 1);
     m.song_name = trimmed_copy(h.title, sizeof h.title);
@@ -136,10 +128,7 @@ bool load_instruments(ByteReader& in, Module& m) {
     for (Instrument& instrument : m.instruments) {
         instrument.sample_count = 1;
         if (!alloc_samples(instrument)) return false;
-        if (!read_sample_record(in, instrument)) {
-            set_error(ERROR_LOADING_SAMPLEINFO);
-            return false;
-        }
+        if (!read_sample_record(in, instrument)) return fail_with(ERROR_LOADING_SAMPLEINFO);
     }
     return true;
 }
@@ -180,10 +169,7 @@ bool load_tracks(ByteReader& in, Module& m) {
     m.tracks[0] = mtm_convert_track();  // the buffer is still all zero: the empty track
     if (m.tracks[0].empty()) return false;
     for (uint16_t i = 1; i < m.track_count; ++i) {
-        if (!in.bytes(state.track_buffer.get(), TRACK_BYTES)) {
-            set_error(ERROR_LOADING_TRACK);
-            return false;
-        }
+        if (!in.bytes(state.track_buffer.get(), TRACK_BYTES)) return fail_with(ERROR_LOADING_TRACK);
         m.tracks[i] = mtm_convert_track();
         if (m.tracks[i].empty()) return false;
     }
@@ -196,10 +182,7 @@ bool load_pattern_sequences(ByteReader& in, Module& m) {
     for (uint16_t p = 0; p < m.pattern_count; ++p) {
         uint16_t sequence[SEQUENCE_WORDS];
         for (uint16_t& track : sequence) track = in.u16le();
-        if (!in.ok()) {
-            set_error(ERROR_LOADING_PATTERN);
-            return false;
-        }
+        if (!in.ok()) return fail_with(ERROR_LOADING_PATTERN);
         for (uint8_t c = 0; c < m.channel_count; ++c) {
             const uint16_t track = sequence[c];
             m.patterns[p * m.channel_count + c] = track < m.track_count ? track : 0;
@@ -212,21 +195,12 @@ bool mtm_load() {
     ByteReader& in = module_reader();
     MtmHeader& h = *state.header;
     in.clear_failure();
-    if (!in.seek(0) || !read_header(in, h)) {
-        set_error(ERROR_LOADING_HEADER);
-        return false;
-    }
-    if (const auto problem = header_problem(h)) {
-        set_error(*problem);
-        return false;
-    }
+    if (!in.seek(0) || !read_header(in, h)) return fail_with(ERROR_LOADING_HEADER);
+    if (const auto problem = header_problem(h)) return fail_with(*problem);
     Module& m = working_module();
     if (!take_header(m, h) || !load_instruments(in, m)) return false;
     uint8_t orders[ORDER_BYTES];
-    if (!in.bytes(orders, sizeof orders)) {
-        set_error(ERROR_LOADING_HEADER);
-        return false;
-    }
+    if (!in.bytes(orders, sizeof orders)) return fail_with(ERROR_LOADING_HEADER);
     take_orders(m, orders);
     if (!alloc_tracks() || !alloc_patterns()) return false;
     if (!load_tracks(in, m) || !load_pattern_sequences(in, m)) return false;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <optional>
 #include <vector>
 
@@ -80,11 +79,6 @@ struct S3mState {
 
 S3mState state;
 
-bool fail(ErrorText text) {
-    set_error(text);
-    return false;
-}
-
 bool read_header(ByteReader& in, S3mHeader& h) {
     (void)in.bytes(h.title, sizeof h.title);
     (void)in.skip(4);
@@ -132,12 +126,10 @@ bool s3m_init() {
     state.unpack.reset();
     state.header.reset();
     state.parapointers = std::vector<uint16_t>();
-    state.unpack.reset(new (std::nothrow) S3mCell[UNPACK_CELLS]);
-    state.header.reset(new (std::nothrow) S3mHeader{});
-    if (state.unpack == nullptr || state.header == nullptr) {
-        return fail(ERROR_ALLOCATING_STRUCTURE);
-    }
-    return true;
+    state.unpack = allocate_array<S3mCell>(UNPACK_CELLS);
+    if (state.unpack == nullptr) return false;
+    state.header = allocate_record<S3mHeader>();
+    return state.header != nullptr;
 }
 
 // What the header alone shows to be wrong, in the order the load would meet it. Each
@@ -204,13 +196,9 @@ bool read_orders(ByteReader& in, uint16_t order_count, Module& m) {
 
 bool read_parapointers(ByteReader& in, const S3mHeader& h) {
     const uint32_t count = uint32_t{h.instrument_count} + h.pattern_count;
-    try {
-        state.parapointers.assign(count, 0);
-    } catch (const std::bad_alloc&) {
-        return fail(ERROR_ALLOCATING_STRUCTURE);
-    }
+    if (!allocated([&] { state.parapointers.assign(count, 0); })) return false;
     for (uint16_t& pointer : state.parapointers) pointer = in.u16le();
-    return in.ok() || fail(ERROR_LOADING_HEADER);
+    return in.ok() || fail_with(ERROR_LOADING_HEADER);
 }
 
 void fill_sample(const S3mInstrument& s, bool signed_samples, SampleInfo& sample) {
@@ -241,7 +229,7 @@ bool load_instruments(ByteReader& in, const S3mHeader& h, Module& m) {
         if (state.parapointers[i] == 0) continue;
         S3mInstrument s{};
         if (!in.seek(state.parapointers[i] * PARAGRAPH) || !read_instrument(in, s)) {
-            return fail(ERROR_LOADING_HEADER);
+            return fail_with(ERROR_LOADING_HEADER);
         }
         instrument.name = trimmed_copy(s.name, sizeof s.name);
         fill_sample(s, signed_samples, instrument.samples[0]);
@@ -275,16 +263,16 @@ S3mCell& destination(uint8_t flag, uint32_t row, S3mCell& scratch) {
 bool s3m_read_pattern(uint32_t start) {
     std::fill_n(state.unpack.get(), UNPACK_CELLS, EMPTY_CELL);
     ByteReader& in = module_reader();
-    if (!in.seek(start)) return fail(ERROR_LOADING_PATTERN);
+    if (!in.seek(start)) return fail_with(ERROR_LOADING_PATTERN);
     const uint16_t length = in.u16le();
-    if (!in.ok()) return fail(ERROR_LOADING_PATTERN);
+    if (!in.ok()) return fail_with(ERROR_LOADING_PATTERN);
     const PackedData data{start + length, start + 2 + length};
     S3mCell scratch{};
     uint32_t row = 0;
     while (row < ROWS && in.tell() < data.latest_end) {
         if (in.remaining() == 0) {
             if (in.tell() >= data.earliest_end) break;
-            return fail(ERROR_LOADING_PATTERN);
+            return fail_with(ERROR_LOADING_PATTERN);
         }
         const uint8_t flag = in.u8();
         if (flag == 0) {
@@ -424,7 +412,7 @@ bool load_patterns(const S3mHeader& h, Module& m) {
     // the product leave 16 bits; it is refused where the track table would be allocated,
     // after the instruments, rather than let it wrap.
     if (uint32_t{m.channel_count} * m.pattern_count > UINT16_MAX) {
-        return fail(ERROR_ALLOCATING_STRUCTURE);
+        return fail_with(ERROR_ALLOCATING_STRUCTURE);
     }
     if (!alloc_tracks() || !alloc_patterns()) return false;
     uint32_t slot = 0;
@@ -451,7 +439,7 @@ bool s3m_load() {
     ByteReader& in = module_reader();
     in.clear_failure();
     S3mHeader& h = *state.header;
-    if (!in.seek(0) || !read_header(in, h)) return fail(ERROR_LOADING_HEADER);
+    if (!in.seek(0) || !read_header(in, h)) return fail_with(ERROR_LOADING_HEADER);
     m.format_name =
         trimmed_copy(reinterpret_cast<const uint8_t*>(FORMAT_NAME), sizeof FORMAT_NAME - 1);
     m.song_name = trimmed_copy(h.title, sizeof h.title);
@@ -460,14 +448,14 @@ bool s3m_load() {
     m.initial_speed = h.initial_speed;
     m.initial_tempo = h.initial_tempo;
     map_channels(h, m);
-    if (const auto problem = header_problem(h, in.remaining())) return fail(*problem);
+    if (const auto problem = header_problem(h, in.remaining())) return fail_with(*problem);
     const uint32_t tracks = uint32_t{m.channel_count} * m.pattern_count;
     m.track_count = static_cast<uint16_t>(std::min<uint32_t>(tracks, UINT16_MAX));
-    if (!read_orders(in, h.order_count, m)) return fail(ERROR_LOADING_HEADER);
+    if (!read_orders(in, h.order_count, m)) return fail_with(ERROR_LOADING_HEADER);
     if (!read_parapointers(in, h)) return false;
     if (h.panning_marker == PANNING_TABLE_MARKER) {
         uint8_t panning[FILE_CHANNELS] = {};
-        if (!in.bytes(panning, sizeof panning)) return fail(ERROR_LOADING_HEADER);
+        if (!in.bytes(panning, sizeof panning)) return fail_with(ERROR_LOADING_HEADER);
         apply_panning_table(panning, m);
     }
     return load_instruments(in, h, m) && load_patterns(h, m);

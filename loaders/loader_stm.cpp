@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <memory>
-#include <new>
 
 namespace {
 
@@ -50,7 +49,7 @@ struct StmHeader {
 
 struct StmState {
     std::unique_ptr<StmHeader> header;
-    OwnedArray<uint8_t> pattern_buffer;  // cell of row r, channel c at (r * 4 + c) * 4
+    std::unique_ptr<uint8_t[]> pattern_buffer;  // cell of row r, channel c at (r * 4 + c) * 4
 };
 
 StmState state;
@@ -94,12 +93,8 @@ bool stm_test() {
 
 bool stm_init() {
     state = StmState{};
-    state.header.reset(new (std::nothrow) StmHeader{});
-    if (state.header == nullptr) {
-        set_error(ERROR_ALLOCATING_STRUCTURE);
-        return false;
-    }
-    return true;
+    state.header = allocate_record<StmHeader>();
+    return state.header != nullptr;
 }
 
 // Every order before the end mark is a song position, and a list without the mark ends
@@ -115,10 +110,7 @@ void take_orders(Module& m, const uint8_t (&orders)[ORDER_BYTES]) {
 
 bool take_header(Module& m, const StmHeader& h) {
     m.format_name = copy_text("Screamtracker 2");
-    if (m.format_name == nullptr) {
-        set_error(ERROR_ALLOCATING_STRUCTURE);
-        return false;
-    }
+    if (m.format_name == nullptr) return fail_with(ERROR_ALLOCATING_STRUCTURE);
     m.song_name = trimmed_copy(h.title, sizeof h.title);
     m.pattern_count = h.pattern_count;
     m.initial_speed = static_cast<uint8_t>(h.tempo >> 4);
@@ -217,14 +209,12 @@ Track stm_convert_track(const uint8_t* cell) {
 
 bool stm_load_patterns(ByteReader& in, Module& m) {
     if (!alloc_patterns() || !alloc_tracks()) return false;
-    state.pattern_buffer = checked_calloc(PATTERN_BYTES, 1);
+    state.pattern_buffer = allocate_block(PATTERN_BYTES, 1);
     if (state.pattern_buffer == nullptr) return false;
     uint16_t slot = 0;
     for (uint16_t p = 0; p < m.pattern_count; ++p) {
-        if (!in.bytes(state.pattern_buffer.get(), PATTERN_BYTES)) {
-            set_error(ERROR_LOADING_PATTERN);
-            return false;
-        }
+        if (!in.bytes(state.pattern_buffer.get(), PATTERN_BYTES))
+            return fail_with(ERROR_LOADING_PATTERN);
         for (uint32_t c = 0; c < CHANNELS; ++c) {
             m.tracks[slot] = stm_convert_track(state.pattern_buffer.get() + c * CELL_BYTES);
             if (m.tracks[slot++].empty()) return false;
@@ -270,10 +260,7 @@ bool stm_load() {
     ByteReader& in = module_reader();
     StmHeader& h = *state.header;
     in.clear_failure();
-    if (!in.seek(0) || !read_header(in, h)) {
-        set_error(ERROR_LOADING_HEADER);
-        return false;
-    }
+    if (!in.seek(0) || !read_header(in, h)) return fail_with(ERROR_LOADING_HEADER);
     Module& m = working_module();
     if (!take_header(m, h) || !alloc_instruments()) return false;
     return stm_load_patterns(in, m) && place_samples(in, m);

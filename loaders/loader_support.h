@@ -1,6 +1,5 @@
 // Small steps shared by the loaders that read their structures as whole blocks: numbers
-// decoded from a block, failing with a shared text, and
-// song positions brought in line with the patterns a file holds.
+// decoded from a block, and song positions brought in line with the patterns a file holds.
 #pragma once
 
 #include <algorithm>
@@ -22,12 +21,6 @@
 
 [[nodiscard]] inline uint32_t stored_be32(const uint8_t* p) {
     return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-}
-
-// Sets the text and gives false, for `return fail_with(...)` in a loader.
-[[nodiscard]] inline bool fail_with(ErrorText text) {
-    set_error(text);
-    return false;
 }
 
 // Order entries naming a pattern the file does not have are dropped, so that every used

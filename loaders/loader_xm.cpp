@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <optional>
 
 namespace {
@@ -61,11 +60,6 @@ struct XmState {
 };
 
 XmState state;
-
-bool fail(ErrorText text) {
-    set_error(text);
-    return false;
-}
 
 // One header or data block of the file, whose stored size may be smaller or larger than
 // the fields known here: fields past its end read as 0, nothing past its end is read, and
@@ -136,8 +130,8 @@ bool xm_test() {
 }
 
 bool xm_init() {
-    state.header.reset(new (std::nothrow) XmHeader{});
-    return state.header != nullptr || fail(ERROR_ALLOCATING_STRUCTURE);
+    state.header = allocate_record<XmHeader>();
+    return state.header != nullptr;
 }
 
 // The orders decide how many patterns are played (1 + the highest order entry); the header
@@ -168,7 +162,7 @@ bool fill_module_head(const XmHeader& h, Module& m) {
     const uint32_t kept =
         h.pattern_count == 0 ? 0 : std::max<uint32_t>(m.pattern_count, h.pattern_count);
     const uint32_t tracks = kept * m.channel_count;
-    if (tracks > UINT16_MAX) return fail(ERROR_ALLOCATING_STRUCTURE);
+    if (tracks > UINT16_MAX) return fail_with(ERROR_ALLOCATING_STRUCTURE);
     m.track_count = static_cast<uint16_t>(tracks);
     return true;
 }
@@ -339,9 +333,7 @@ Track xm_convert_track(const XmCell* cells, uint16_t rows) {
 
 std::unique_ptr<XmCell[]> allocate_cells(uint32_t count) {
     if (!table_fits(count, sizeof(XmCell))) return nullptr;
-    std::unique_ptr<XmCell[]> cells(new (std::nothrow) XmCell[count]{});
-    if (cells == nullptr) set_error(ERROR_ALLOCATING_STRUCTURE);
-    return cells;
+    return allocate_array<XmCell>(count);
 }
 
 struct PatternHeader {
@@ -364,8 +356,8 @@ bool load_pattern(ByteReader& in, uint16_t p, uint8_t file_channels, uint64_t& p
     h.packed_size = head.u16();
     const uint64_t cells_start = position + h.length;
     const uint64_t cells_end = cells_start + h.packed_size;
-    if (!in.ok() || cells_end > in.size()) return fail(ERROR_LOADING_PATTERN);
-    if (h.rows > MAX_ROWS) return fail(ERROR_LOADING_HEADER);  // more than a track can hold
+    if (!in.ok() || cells_end > in.size()) return fail_with(ERROR_LOADING_PATTERN);
+    if (h.rows > MAX_ROWS) return fail_with(ERROR_LOADING_HEADER);  // more than a track can hold
     if (p < m.pattern_count) m.pattern_rows[p] = h.rows;
     const uint32_t channels = m.channel_count;
     std::unique_ptr<XmCell[]> cells = allocate_cells(uint32_t{h.rows} * channels);
@@ -379,7 +371,7 @@ bool load_pattern(ByteReader& in, uint16_t p, uint8_t file_channels, uint64_t& p
                 if (c < channels) cells[c * h.rows + r] = cell;
             }
         }
-        if (!in.ok()) return fail(ERROR_LOADING_PATTERN);
+        if (!in.ok()) return fail_with(ERROR_LOADING_PATTERN);
     }
     for (uint32_t c = 0; c < channels; ++c) {
         // A track that cannot be finished stays null, and the load goes on.
@@ -489,11 +481,11 @@ bool load_instrument(ByteReader& in, Instrument& instrument, uint64_t& position)
     head.skip(1);  // instrument type
     const uint16_t samples = head.u16();
     const uint32_t sample_header_size = head.u32();
-    if (!in.ok()) return fail(ERROR_LOADING_SAMPLEINFO);
+    if (!in.ok()) return fail_with(ERROR_LOADING_SAMPLEINFO);
     instrument.name = trimmed_copy(name, sizeof name);
     // The record counts samples in 8 bits, and a count above 255 means the headers were
     // misread (no tracker writes more than a few dozen): refused rather than cut.
-    if (samples > MAX_SAMPLES) return fail(ERROR_LOADING_HEADER);
+    if (samples > MAX_SAMPLES) return fail_with(ERROR_LOADING_HEADER);
     instrument.sample_count = static_cast<uint8_t>(samples);
     if (!alloc_samples(instrument)) return false;
     position += size;
@@ -509,7 +501,7 @@ bool load_instrument(ByteReader& in, Instrument& instrument, uint64_t& position)
         data_bytes += read_sample_header(sample_head, sample);
         position += sample_header_size;
     }
-    if (!in.ok()) return fail(ERROR_LOADING_SAMPLEINFO);
+    if (!in.ok()) return fail_with(ERROR_LOADING_SAMPLEINFO);
     position = data_start + data_bytes;
     return true;
 }
@@ -519,7 +511,7 @@ bool xm_load() {
     ByteReader& in = module_reader();
     in.clear_failure();
     const XmHeader& h = *state.header;
-    if (!read_header(in, *state.header)) return fail(ERROR_LOADING_HEADER);
+    if (!read_header(in, *state.header)) return fail_with(ERROR_LOADING_HEADER);
     if (!fill_module_head(h, m) || !alloc_tracks() || !alloc_patterns()) return false;
     const auto file_channels = static_cast<uint8_t>(h.channel_count);
     uint64_t position = uint64_t{HEADER_SIZE_OFFSET} + h.header_size;

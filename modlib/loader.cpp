@@ -1,7 +1,6 @@
 #include "modlib/loader.h"
 
 #include <cstdio>
-#include <new>
 
 namespace {
 
@@ -54,9 +53,7 @@ bool hand_samples_to_store() {
 }
 
 ModulePtr hand_over_working_record() {
-    Module* copy = new (std::nothrow) Module(std::move(working));
-    if (copy == nullptr) set_error(ERROR_ALLOCATING_STRUCTURE);
-    return ModulePtr(copy);
+    return ModulePtr(allocate_record<Module>(std::move(working)).release());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "modlib/allocation.h"
 #include "modlib/byte_reader.h"
 #include "modlib/error_texts.h"
 #include "modlib/module.h"
@@ -58,6 +59,12 @@ extern std::FILE* module_file;
 [[nodiscard]] ByteReader& module_reader();
 
 // --- Services for loaders --------------------------------------------------------------------
+// The one way a loader fails: sets the text and gives false, for `return fail_with(...)`.
+[[nodiscard]] inline bool fail_with(ErrorText text) {
+    set_error(text);
+    return false;
+}
+
 // Blocks of at most 65535 bytes, as the format's tables were sized for a 16-bit machine;
 // tables are counted at the widths the record has there (a track reference is 4 bytes),
 // so no file can make the library ask for more than the formats can hold.
@@ -69,8 +76,11 @@ inline constexpr uint32_t SAMPLE_WIDTH = 29;       // head + seek position, name
 
 // False (with "Error allocating structure") for 0 entries or more than MAX_BLOCK bytes.
 [[nodiscard]] bool table_fits(uint32_t count, uint32_t width);
-[[nodiscard]] OwnedArray<uint8_t> checked_malloc(uint32_t size);
-[[nodiscard]] OwnedArray<uint8_t> checked_calloc(uint32_t count, uint32_t size);
+// A zeroed block of `count` entries of `width` bytes, refused like a table that does not fit.
+[[nodiscard]] std::unique_ptr<uint8_t[]> allocate_block(uint32_t count, uint32_t width);
+// Room for a text of `length` characters and its terminator, on the C allocator as every
+// text of the record is.
+[[nodiscard]] Text allocate_text(uint32_t length);
 
 [[nodiscard]] bool alloc_patterns();
 [[nodiscard]] bool alloc_tracks();
@@ -78,7 +88,8 @@ inline constexpr uint32_t SAMPLE_WIDTH = 29;       // head + seek position, name
 [[nodiscard]] bool alloc_samples(Instrument& instrument);
 [[nodiscard]] bool read_comment(uint16_t length);
 [[nodiscard]] Text trimmed_copy(const uint8_t* bytes, uint32_t count);
-// A heap copy of a fixed text, such as a format name; null when it cannot be allocated.
+// A heap copy of a fixed text, such as a format name; null (with the error set) when it
+// cannot be allocated.
 [[nodiscard]] Text copy_text(const char* text);
 // Reads a fixed-width name field from the module reader and trims it.
 [[nodiscard]] Text read_trimmed(uint32_t width);

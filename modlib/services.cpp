@@ -1,6 +1,5 @@
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "modlib/loader.h"
 
@@ -10,14 +9,10 @@ namespace {
 template <class Table>
 bool allocate_table(Table& table, uint32_t count, uint32_t width) {
     if (!table_fits(count, width)) return false;
-    try {
+    return allocated([&] {
         table.clear();
         table.resize(count);
-        return true;
-    } catch (const std::bad_alloc&) {
-        set_error(ERROR_ALLOCATING_STRUCTURE);
-        return false;
-    }
+    });
 }
 
 bool is_trimmed_away(uint8_t byte) {
@@ -34,21 +29,16 @@ bool table_fits(uint32_t count, uint32_t width) {
     return true;
 }
 
-OwnedArray<uint8_t> checked_malloc(uint32_t size) {
-    if (!table_fits(size, 1)) return nullptr;
-    OwnedArray<uint8_t> block(static_cast<uint8_t*>(std::malloc(size)));
-    if (block == nullptr) set_error(ERROR_ALLOCATING_STRUCTURE);
-    return block;
+std::unique_ptr<uint8_t[]> allocate_block(uint32_t count, uint32_t width) {
+    // Entries of no width hold nothing, which is refused like no entries.
+    if (!table_fits(width == 0 ? 0 : count, width == 0 ? 1 : width)) return nullptr;
+    return allocate_array<uint8_t>(count * width);
 }
 
-OwnedArray<uint8_t> checked_calloc(uint32_t count, uint32_t size) {
-    if (size == 0 || !table_fits(count, size)) {
-        set_error(ERROR_ALLOCATING_STRUCTURE);
-        return nullptr;
-    }
-    OwnedArray<uint8_t> block(static_cast<uint8_t*>(std::calloc(count, size)));
-    if (block == nullptr) set_error(ERROR_ALLOCATING_STRUCTURE);
-    return block;
+Text allocate_text(uint32_t length) {
+    Text text(static_cast<char*>(std::malloc(length + 1u)));
+    if (text == nullptr) set_error(ERROR_ALLOCATING_STRUCTURE);
+    return text;
 }
 
 bool alloc_patterns() {
@@ -74,33 +64,30 @@ bool alloc_instruments() {
 bool alloc_samples(Instrument& instrument) {
     if (instrument.sample_count == 0) return true;
     if (!table_fits(instrument.sample_count, SAMPLE_WIDTH)) return false;
-    try {
-        instrument.samples.assign(instrument.sample_count, default_sample());
-        return true;
-    } catch (const std::bad_alloc&) {
-        set_error(ERROR_ALLOCATING_STRUCTURE);
-        return false;
-    }
+    return allocated([&] { instrument.samples.assign(instrument.sample_count, default_sample()); });
 }
 
 bool read_comment(uint16_t length) {
     if (length == 0) return true;
-    OwnedArray<uint8_t> block = checked_malloc(length + 1u);
-    if (block == nullptr) return false;
+    // The text and its terminator form one block of the 16-bit machine.
+    if (!table_fits(length + 1u, 1)) return false;
+    Text comment = allocate_text(length);
+    if (comment == nullptr) return false;
     // A file that ends early leaves zeros, which become spaces below like any control byte.
-    (void)module_reader().bytes(block.get(), length);
+    (void)module_reader().bytes(comment.get(), length);
     for (uint16_t i = 0; i < length; ++i) {
-        if (block[i] < 32 || block[i] > 127) block[i] = ' ';
+        const auto byte = static_cast<uint8_t>(comment[i]);
+        if (byte < 32 || byte > 127) comment[i] = ' ';
     }
-    block[length] = 0;
-    working_module().comment.reset(reinterpret_cast<char*>(block.release()));
+    comment[length] = 0;
+    working_module().comment = std::move(comment);
     return true;
 }
 
 Text trimmed_copy(const uint8_t* bytes, uint32_t count) {
     while (count > 0 && is_trimmed_away(bytes[count - 1])) --count;
     if (count == 0) return nullptr;
-    Text copy(static_cast<char*>(std::malloc(count + 1)));
+    Text copy = allocate_text(count);
     if (copy == nullptr) return nullptr;
     for (uint32_t i = 0; i < count; ++i)
         copy[i] = static_cast<char>(bytes[i] < 32 ? ' ' : bytes[i]);
@@ -109,9 +96,9 @@ Text trimmed_copy(const uint8_t* bytes, uint32_t count) {
 }
 
 Text copy_text(const char* text) {
-    const std::size_t size = std::strlen(text) + 1;
-    Text copy(static_cast<char*>(std::malloc(size)));
-    if (copy != nullptr) std::memcpy(copy.get(), text, size);
+    const auto length = static_cast<uint32_t>(std::strlen(text));
+    Text copy = allocate_text(length);
+    if (copy != nullptr) std::memcpy(copy.get(), text, length + 1u);
     return copy;
 }
 

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
+#include "modlib/allocation.h"
 #include "modlib/error_texts.h"
 
 namespace {
@@ -126,12 +126,10 @@ Track track_finish() {
         set_error(ERROR_ALLOCATING_STRUCTURE);
         return Track{};
     }
-    try {
-        return Track(writer.buffer, writer.buffer + writer.write_position);
-    } catch (const std::bad_alloc&) {
-        set_error(ERROR_ALLOCATING_STRUCTURE);
+    Track track;
+    if (!allocated([&] { track.assign(writer.buffer, writer.buffer + writer.write_position); }))
         return Track{};
-    }
+    return track;
 }
 
 const uint8_t* track_find_row(const uint8_t* track, uint16_t row) {

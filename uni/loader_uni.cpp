@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <optional>
 
 #include "uni/uni_format.h"
@@ -37,19 +36,14 @@ std::optional<const char*> uni_check_head(const Module& m) {
     return std::nullopt;
 }
 
-bool fail(ErrorText text) {
-    set_error(text);
-    return false;
-}
-
 // A u16 length, then that many bytes; length 0 is a null text.
 bool read_text(Text& text) {
     ByteReader& reader = module_reader();
     const uint16_t length = reader.u16le();
-    if (!reader.ok() || length > reader.remaining()) return fail(ERROR_LOADING_HEADER);
+    if (!reader.ok() || length > reader.remaining()) return fail_with(ERROR_LOADING_HEADER);
     if (length == 0) return true;
-    text.reset(static_cast<char*>(std::malloc(length + 1u)));
-    if (text == nullptr) return fail(ERROR_ALLOCATING_STRUCTURE);
+    text = allocate_text(length);
+    if (text == nullptr) return false;
     (void)reader.bytes(text.get(), length);
     text[length] = 0;
     return true;
@@ -57,7 +51,7 @@ bool read_text(Text& text) {
 
 bool read_sample(SampleInfo& sample) {
     uint8_t head[SAMPLE_HEAD_SIZE];
-    if (!module_reader().bytes(head, sizeof head)) return fail(ERROR_LOADING_HEADER);
+    if (!module_reader().bytes(head, sizeof head)) return fail_with(ERROR_LOADING_HEADER);
     sample_head_read(sample, head);
     sample.seek_position = 0;
     Text name;
@@ -68,11 +62,11 @@ bool read_sample(SampleInfo& sample) {
 
 bool read_instrument(Instrument& instrument) {
     uint8_t head[INSTRUMENT_HEAD_SIZE];
-    if (!module_reader().bytes(head, sizeof head)) return fail(ERROR_LOADING_HEADER);
+    if (!module_reader().bytes(head, sizeof head)) return fail_with(ERROR_LOADING_HEADER);
     instrument_head_read(instrument, head);
     if (instrument.volume_point_count > ENVELOPE_POINTS ||
         instrument.panning_point_count > ENVELOPE_POINTS) {
-        return fail(ERROR_LOADING_HEADER);
+        return fail_with(ERROR_LOADING_HEADER);
     }
     if (!read_text(instrument.name) || !alloc_samples(instrument)) return false;
     for (SampleInfo& sample : instrument.samples) {
@@ -83,7 +77,7 @@ bool read_instrument(Instrument& instrument) {
 
 bool read_u16_table(std::vector<uint16_t>& table) {
     ByteReader& reader = module_reader();
-    if (table.size() * 2 > reader.remaining()) return fail(ERROR_LOADING_HEADER);
+    if (table.size() * 2 > reader.remaining()) return fail_with(ERROR_LOADING_HEADER);
     for (uint16_t& value : table) value = reader.u16le();
     return true;
 }
@@ -99,16 +93,12 @@ bool pattern_table_in_range(const Module& m) {
 bool read_track(Track& track) {
     ByteReader& reader = module_reader();
     const uint16_t length = reader.u16le();
-    if (!reader.ok() || length > reader.remaining()) return fail(ERROR_LOADING_TRACK);
+    if (!reader.ok() || length > reader.remaining()) return fail_with(ERROR_LOADING_TRACK);
     if (length == 0) return true;  // stored for a track that was null in the source
-    try {
-        track.resize(length);
-    } catch (const std::bad_alloc&) {
-        return fail(ERROR_ALLOCATING_STRUCTURE);
-    }
+    if (!allocated([&] { track.resize(length); })) return false;
     (void)reader.bytes(track.data(), length);
     if (!track_is_well_formed(track.data(), length) || track_length(track.data()) != length) {
-        return fail(ERROR_LOADING_TRACK);
+        return fail_with(ERROR_LOADING_TRACK);
     }
     return true;
 }
@@ -130,7 +120,7 @@ bool uni_load() {
     Module& m = working_module();
     uint8_t head[MODULE_HEAD_SIZE];
     if (!reader.seek(UNI_SIGNATURE_SIZE) || !reader.bytes(head, sizeof head)) {
-        return fail(ERROR_LOADING_HEADER);
+        return fail_with(ERROR_LOADING_HEADER);
     }
     module_head_read(m, head);
     if (const auto refusal = uni_check_head(m)) {
@@ -143,11 +133,11 @@ bool uni_load() {
         if (!read_instrument(instrument)) return false;
     }
     if (!read_u16_table(m.pattern_rows) || !read_u16_table(m.patterns)) return false;
-    if (!pattern_table_in_range(m)) return fail(ERROR_LOADING_HEADER);
+    if (!pattern_table_in_range(m)) return fail_with(ERROR_LOADING_HEADER);
     for (Track& track : m.tracks) {
         if (!read_track(track)) return false;
     }
-    if (!tracks_fit_patterns(m)) return fail(ERROR_LOADING_TRACK);
+    if (!tracks_fit_patterns(m)) return fail_with(ERROR_LOADING_TRACK);
     // The file stands at the first sample's data; every seek position is 0, so the samples
     // are taken one after another in the order the writer stored them.
     return true;

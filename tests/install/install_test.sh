@@ -52,9 +52,10 @@ for header in include/tunekit/modlib/program_frame.h include/tunekit/modlib/argu
   [ ! -e "$PREFIX/$header" ] || fail "installed, though private: $header"
 done
 while IFS= read -r -d '' header; do
-  "$CXX" -std=c++17 -fsyntax-only -I"$PREFIX/include/tunekit" -x c++ "$header" ||
+  printf '#include "%s"\n' "$header" |
+    "$CXX" -std=c++17 -fsyntax-only -I"$PREFIX/include/tunekit" -x c++ - ||
     fail "does not compile alone: $header"
-done < <(find "$PREFIX/include/tunekit" -name '*.h' -print0)
+done < <(cd "$PREFIX/include/tunekit" && find . -name '*.h' -printf '%P\0')
 
 # A MOD file's song name: its first 20 bytes, without the padding.
 mod_song_name() {

@@ -80,10 +80,11 @@ TEST_F(ServicesTest, TableSizesAreBoundedAtRecordWidths) {
     m.track_count = 16384;
     EXPECT_FALSE(alloc_tracks());
 
-    EXPECT_EQ(checked_malloc(0), nullptr);
-    EXPECT_EQ(checked_malloc(65536), nullptr);
-    EXPECT_NE(checked_malloc(65535), nullptr);
-    EXPECT_EQ(checked_calloc(2, 40000), nullptr);
+    EXPECT_EQ(allocate_block(0, 1), nullptr);
+    EXPECT_EQ(allocate_block(1, 0), nullptr);
+    EXPECT_EQ(allocate_block(65536, 1), nullptr);
+    EXPECT_NE(allocate_block(65535, 1), nullptr);
+    EXPECT_EQ(allocate_block(2, 40000), nullptr);
 }
 
 TEST_F(ServicesTest, FreshSamplesAreCentredWithoutHandle) {
