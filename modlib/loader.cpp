@@ -12,6 +12,7 @@ void unload_nothing(int16_t) {}
 SampleStore bound_store{store_nothing, unload_nothing};
 Loader* chain_head = nullptr;
 Module working;
+PlaybackHints hints_of_load;
 ByteReader reader;
 
 const Loader* detect_format() {
@@ -63,6 +64,9 @@ std::FILE* module_file = nullptr;
 Module& working_module() {
     return working;
 }
+PlaybackHints& working_hints() {
+    return hints_of_load;
+}
 ByteReader& module_reader() {
     return reader;
 }
@@ -89,10 +93,11 @@ void list_loaders() {
     }
 }
 
-ModulePtr load_module_from_file(std::FILE* file) {
+ModulePtr load_module_from_file(std::FILE* file, PlaybackHints* hints) {
     module_file = file;
     last_error = nullptr;
     reset_module(working);
+    hints_of_load = PlaybackHints{};
     reader = ByteReader(file);
 
     const Loader* loader = detect_format();
@@ -103,18 +108,19 @@ ModulePtr load_module_from_file(std::FILE* file) {
     ModulePtr result;
     if (run_loader(*loader) && hand_samples_to_store()) result = hand_over_working_record();
     if (result == nullptr) free_module_contents(working);
+    if (result != nullptr && hints != nullptr) *hints = std::move(hints_of_load);
     reset_module(working);
     reader = ByteReader();
     return result;
 }
 
-ModulePtr load_module(const char* file_name) {
+ModulePtr load_module(const char* file_name, PlaybackHints* hints) {
     std::FILE* file = std::fopen(file_name, "rb");
     if (file == nullptr) {
         last_error = TEXT_ERROR_OPENING_FILE;
         return nullptr;
     }
-    ModulePtr module = load_module_from_file(file);
+    ModulePtr module = load_module_from_file(file, hints);
     std::fclose(file);
     return module;
 }

@@ -10,6 +10,7 @@
 #include "modlib/byte_reader.h"
 #include "modlib/error_texts.h"
 #include "modlib/module.h"
+#include "modlib/playback_hints.h"
 
 struct Loader {
     Loader* next;
@@ -43,9 +44,10 @@ struct ModuleDeleter {
 };
 using ModulePtr = std::unique_ptr<Module, ModuleDeleter>;
 
-// The caller keeps the file, which stays open; null with last_error set on failure.
-[[nodiscard]] ModulePtr load_module_from_file(std::FILE* file);
-[[nodiscard]] ModulePtr load_module(const char* file_name);
+// The caller keeps the file, which stays open; null with last_error set on failure. With
+// `hints`, the loader's playback hints are stored there too.
+[[nodiscard]] ModulePtr load_module_from_file(std::FILE* file, PlaybackHints* hints = nullptr);
+[[nodiscard]] ModulePtr load_module(const char* file_name, PlaybackHints* hints = nullptr);
 
 // Release everything the record owns, unloading sample handles through the store.
 void free_module_contents(Module& module);

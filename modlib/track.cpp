@@ -24,13 +24,7 @@ struct TrackWriter {
     bool dropped = false;  // a byte of this track could not be stored
 };
 
-struct RowReader {
-    const uint8_t* cursor = nullptr;
-    const uint8_t* end = nullptr;
-};
-
 TrackWriter writer;
-RowReader reader;
 
 void grow_if_needed() {
     if (writer.write_position <= writer.capacity - HEADROOM) return;
@@ -130,35 +124,6 @@ Track track_finish() {
     if (!allocated([&] { track.assign(writer.buffer, writer.buffer + writer.write_position); }))
         return Track{};
     return track;
-}
-
-const uint8_t* track_find_row(const uint8_t* track, uint16_t row) {
-    if (track == nullptr) return nullptr;
-    uint32_t remaining = row;
-    for (uint8_t header = *track; (header & LENGTH_MASK) != 0; header = *track) {
-        uint32_t rows = (header >> REPEAT_SHIFT) + 1u;
-        if (remaining < rows) return track;
-        remaining -= rows;
-        track += header & LENGTH_MASK;
-    }
-    return nullptr;
-}
-
-uint8_t row_begin(const uint8_t* entry) {
-    const uint8_t length = *entry & LENGTH_MASK;
-    reader.cursor = entry + 1;
-    reader.end = entry + length;
-    return length;
-}
-
-uint8_t row_next_byte() {
-    if (reader.cursor >= reader.end) return 0;
-    return *reader.cursor++;
-}
-
-void row_skip_arguments(uint8_t opcode) {
-    const uint8_t count = opcode < OPCODE_COUNT ? OPCODE_ARGUMENT_COUNT[opcode] : 0;
-    for (uint8_t i = 0; i < count; ++i) (void)row_next_byte();
 }
 
 uint16_t track_length(const uint8_t* track) {

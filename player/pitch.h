@@ -1,0 +1,34 @@
+// Pitch: notes to periods and periods to frequencies, for each tracker's scale. Periods are
+// in the scale's own units (Protracker periods, Scream Tracker 3's four-times-finer ones,
+// XM's linear 1/64 semitones or its four-times-finer Amiga periods); a larger period is
+// always a lower pitch, so slides and vibrato work the same way on all of them.
+#pragma once
+
+#include <cstdint>
+
+enum PitchScale : uint8_t {
+    SCALE_PROTRACKER,  // 3546895 / period, the ProTracker table of the sample's finetune
+    SCALE_SCREAM,      // 14317056 / period, Scream Tracker 3's periods of the sample's rate
+    SCALE_XM_LINEAR,   // 8363 * 2^((4608 - period) / 768)
+    SCALE_XM_AMIGA,    // 8363 * 1712 / period
+};
+
+// The Protracker finetune (0..15, 8..15 standing for -8..-1) whose rate this is, or -1 when
+// the rate is not one of the sixteen.
+[[nodiscard]] int8_t finetune_of_rate(uint16_t c2spd);
+
+// The period of a note (0 = C in the lowest octave; 48 is middle C) on a scale. `tuning` is
+// the Protracker finetune index on SCALE_PROTRACKER (-1: use `c2spd` instead), the XM
+// finetune -128..127 on the XM scales, unused on SCALE_SCREAM. Notes outside 0..119 are
+// clamped.
+[[nodiscard]] int32_t note_period(PitchScale scale, int16_t note, int16_t tuning, uint16_t c2spd);
+
+// The frequency of a period in millihertz; 0 for a period of 0 or less.
+[[nodiscard]] uint32_t period_frequency_mhz(PitchScale scale, int32_t period);
+
+// The lowest and highest period a scale's tracker lets slides reach.
+struct PeriodLimits {
+    int32_t low;
+    int32_t high;
+};
+[[nodiscard]] PeriodLimits period_limits(PitchScale scale);

@@ -1,0 +1,66 @@
+#include "player/playback.h"
+
+#include "sound/driver.h"
+#include "sound/timer.h"
+#include "sound/voice.h"
+
+namespace {
+
+Player player;
+int16_t slot = -1;
+uint8_t slot_tempo = 0;
+volatile uint8_t running = 0;
+
+void silence_voices(uint8_t count) {
+    for (uint8_t v = 0; v < count; ++v) voice_set_volume(v, 0);
+}
+
+}  // namespace
+
+bool playback_start(const SongView& song, const PlayerSettings& settings) {
+    if (running) playback_stop();
+    PlayerSettings live = settings;
+    live.drive_voices = 1;
+    if (!player_start(player, song, live)) return false;
+    slot = timer_alloc();
+    if (slot < 0) return false;
+    if (voice_count < song.channel_count) voice_count = song.channel_count;
+    timer_set_callback(slot, playback_tick);
+    slot_tempo = player.tempo;
+    timer_set_bpm(slot, slot_tempo);
+    driver_play_start();
+    running = 1;
+    timer_enable(slot);
+    return true;
+}
+
+void playback_stop() {
+    if (slot >= 0) {
+        timer_disable(slot);
+        timer_free(slot);
+        slot = -1;
+    }
+    running = 0;
+    silence_voices(player.channel_count);
+    driver_play_stop();
+}
+
+bool playback_running() { return running != 0; }
+
+const Player& playback_player() { return player; }
+
+void playback_tick() {
+    if (!running) return;
+    if (!player_tick(player)) {
+        // The song has ended: fall silent and leave the slot idle until stopped.
+        running = 0;
+        silence_voices(player.channel_count);
+        driver_update();
+        return;
+    }
+    if (player.tempo != slot_tempo) {
+        slot_tempo = player.tempo;
+        timer_set_bpm(slot, slot_tempo);
+    }
+    driver_update();
+}

@@ -1,0 +1,20 @@
+// The replay routine on the timer: one timer slot at the song's tempo calls the routine,
+// which plays a tick on the voices and then services the driver. The song's samples must
+// have been loaded through the selected driver (their handles are in the view).
+#pragma once
+
+#include <cstdint>
+
+#include "player/player.h"
+
+// Claims a timer slot, starts the driver's output and the song. False when no slot is free
+// or the song cannot be played; nothing is then started. The timer service must be installed.
+[[nodiscard]] bool playback_start(const SongView& song, const PlayerSettings& settings);
+// Stops the song and the driver's output and frees the slot.
+void playback_stop();
+// True while the song plays (it stops by itself at its end unless it loops).
+[[nodiscard]] bool playback_running();
+// The routine's state, for a display of where the song stands.
+[[nodiscard]] const Player& playback_player();
+// What the timer slot calls: one tick.
+void playback_tick();

@@ -1,0 +1,165 @@
+#include "modlib/track_reader.h"
+#include "player/routine.h"
+
+namespace {
+
+constexpr uint16_t FADEOUT_FULL = 32768;
+
+const uint8_t* channel_track(const SongView& song, uint8_t pattern, uint8_t channel) {
+    if (pattern >= song.pattern_count || song.patterns == nullptr || song.tracks == nullptr) {
+        return nullptr;
+    }
+    const uint16_t track = song.patterns[uint32_t{pattern} * song.channel_count + channel];
+    return track < song.track_count ? song.tracks[track] : nullptr;
+}
+
+void read_channel_row(Channel& channel, const uint8_t* track, uint16_t row) {
+    channel.operation_count = 0;
+    channel.row_note = -1;
+    channel.row_instrument = -1;
+    const uint8_t* entry = track_find_row(track, row);
+    if (entry == nullptr) return;
+    (void)row_begin(entry);
+    for (uint8_t opcode = row_next_byte(); opcode != 0; opcode = row_next_byte()) {
+        if (opcode >= OPCODE_COUNT) return;  // a damaged row ends here
+        const uint8_t argument = row_next_byte();
+        if (opcode == OP_NOTE) {
+            // A key off behind a note (XM's K effect) is kept as an effect of its own.
+            if (channel.row_note >= 0 && argument == SONG_KEY_OFF) {
+                if (channel.operation_count < ROW_OPERATION_MAX) {
+                    channel.operations[channel.operation_count++] = {OP_NOTE, argument};
+                }
+            } else {
+                channel.row_note = argument;
+            }
+        } else if (opcode == OP_INSTRUMENT) {
+            channel.row_instrument = argument;
+        } else if (channel.operation_count < ROW_OPERATION_MAX) {
+            channel.operations[channel.operation_count++] = {opcode, argument};
+        }
+    }
+}
+
+const SongSample* sample_for_note(const SongInstrument* instrument, int16_t note) {
+    if (instrument == nullptr || instrument->samples == nullptr) return nullptr;
+    const uint8_t index = instrument->note_to_sample[note >= 0 && note < SONG_NOTE_COUNT ? note : 0];
+    return index < instrument->sample_count ? &instrument->samples[index] : nullptr;
+}
+
+bool sample_has_data(const SongSample* sample) {
+    return sample != nullptr && sample->handle >= 0 && sample->length != 0;
+}
+
+int16_t tuning_of(const Player& player, const SongSample& sample) {
+    if (player.scale == SCALE_PROTRACKER) return finetune_of_rate(sample.c2spd);
+    if (player.scale == SCALE_SCREAM) return 0;
+    return static_cast<int16_t>(sample.c2spd - 128);
+}
+
+void take_sample_defaults(const Player& player, Channel& channel, const SongSample& sample) {
+    channel.volume = sample.volume > 64 ? 64 : sample.volume;
+    if (player.rules == RULES_FAST) channel.panning = sample.panning;
+}
+
+void key_off(const Player& player, Channel& channel) {
+    const SongInstrument* instrument = channel.instrument_record;
+    channel.key_off = 1;
+    // Without a volume envelope there is nothing to release: the note falls silent.
+    if (player.rules != RULES_FAST || instrument == nullptr ||
+        (instrument->volume_envelope.flags & ENVELOPE_ON) == 0) {
+        channel.volume = 0;
+    }
+}
+
+void trigger_note(const Player& player, Channel& channel, const SongSample* sample) {
+    channel.sample = sample;
+    channel.trigger = 0;
+    channel.position = SamplePosition{};
+    if (sample == nullptr) return;
+    channel.tuning = tuning_of(player, *sample);
+    channel.key = static_cast<int16_t>(channel.note + sample->transpose);
+    channel.period = channel_key_period(player, channel, channel.key);
+    channel.porta_target = channel.period;
+    channel.trigger = sample_has_data(sample) ? 1 : 0;
+    channel.trigger_start = 0;
+    channel.position.playing = channel.trigger;
+    if ((channel.vibrato_wave & 4) == 0) channel.vibrato_position = 0;
+    if ((channel.tremolo_wave & 4) == 0) channel.tremolo_position = 0;
+    channel.tremor_count = 0;
+    channel.retrig_count = 0;
+    channel.key_off = 0;
+    channel.fadeout = FADEOUT_FULL;
+    envelopes_restart(channel);
+}
+
+}  // namespace
+
+void channel_reset(Channel& channel, uint8_t panning) {
+    channel = Channel{};
+    channel.note = -1;
+    channel.instrument = -1;
+    channel.row_note = -1;
+    channel.row_instrument = -1;
+    channel.tuning = -1;
+    channel.panning = panning;
+    channel.fadeout = FADEOUT_FULL;
+}
+
+void row_read(Player& player) {
+    const SongView& song = *player.song;
+    for (uint8_t c = 0; c < player.channel_count; ++c) {
+        read_channel_row(player.channels[c], channel_track(song, player.pattern, c), player.row);
+    }
+}
+
+void row_start_notes(Player& player, Channel& channel) {
+    const SongView& song = *player.song;
+    int16_t note = channel.row_note;
+    if (note > SONG_KEY_OFF) note = -1;  // beyond every pitch table: no note
+    const bool portamento = row_has_tone_portamento(player, channel);
+
+    if (channel.row_instrument >= 0) {
+        channel.instrument = channel.row_instrument;
+        channel.instrument_record = channel.row_instrument < song.instrument_count &&
+                                            song.instruments != nullptr
+                                        ? &song.instruments[channel.row_instrument]
+                                        : nullptr;
+        // An instrument number sets the volume (and on XM the panning) of its sample.
+        const SongSample* sample = sample_for_note(
+            channel.instrument_record, note >= 0 && note < SONG_KEY_OFF ? note : channel.note);
+        if (sample != nullptr) {
+            take_sample_defaults(player, channel, *sample);
+            if (player.rules == RULES_FAST && note < 0) {
+                channel.key_off = 0;
+                channel.fadeout = FADEOUT_FULL;
+                envelopes_restart(channel);
+            }
+        } else if (note >= 0 && note < SONG_KEY_OFF) {
+            channel.sample = nullptr;  // an instrument that cannot sound silences the note
+        }
+    }
+
+    if (note == SONG_KEY_OFF) {
+        key_off(player, channel);
+        return;
+    }
+    if (note < 0) return;
+    channel.note = note;
+    if (portamento && channel.sample != nullptr && channel.position.playing) {
+        channel.key = static_cast<int16_t>(note + channel.sample->transpose);
+        channel.porta_target = channel_key_period(player, channel, channel.key);
+        return;
+    }
+    trigger_note(player, channel, sample_for_note(channel.instrument_record, note));
+}
+
+int32_t channel_key_period(const Player& player, const Channel& channel, int16_t key) {
+    if (channel.sample == nullptr) return 0;
+    return note_period(player.scale, key, channel.tuning, channel.sample->c2spd);
+}
+
+void channel_clamp_period(const Player& player, Channel& channel) {
+    const PeriodLimits limits = period_limits(player.scale);
+    if (channel.period < limits.low) channel.period = limits.low;
+    if (channel.period > limits.high) channel.period = limits.high;
+}
