@@ -13,7 +13,7 @@ constexpr uint32_t SONG_NAME_SIZE = 20;
 constexpr uint32_t SAMPLE_HEADERS_AT = 20;
 constexpr uint32_t SAMPLE_COUNT = 15;
 constexpr uint32_t SONG_LENGTH_AT = 470;  // number of used order entries
-constexpr uint32_t RESTART_AT = 471;      // unused, but at most 127 in real files
+constexpr uint32_t RESTART_AT = 471;      // the tempo byte; at most 127 in real files
 constexpr uint32_t ORDERS_AT = 472;       // 128 pattern numbers
 constexpr uint32_t ORDER_COUNT = 128;
 constexpr uint8_t CHANNELS = 4;
@@ -63,6 +63,8 @@ void set_song_fields(Module& m) {
     m.pattern_count = mod_pattern_count(header.get() + ORDERS_AT);
     m.track_count = static_cast<uint16_t>(CHANNELS * m.pattern_count);
     m.instrument_count = SAMPLE_COUNT;
+    // Ultimate Soundtracker kept its tempo here; the record has no room for it.
+    working_hints().ust_tempo = header[RESTART_AT];
 }
 
 // Unlike the 31-instrument layout, the repeat start here counts bytes.

@@ -22,6 +22,10 @@ constexpr uint8_t RIGHT_PANNING = 192;
 constexpr uint8_t PANNING_TABLE_MARKER = 252;
 constexpr uint8_t PANNING_GIVEN = 0x20;
 constexpr uint8_t FIRST_ORDER_MARKER = 254;  // 254 skip, 255 end
+constexpr uint8_t END_MARKER = 255;
+constexpr uint16_t FAST_SLIDES = 0x40;
+// Scream Tracker 3.00 slid volumes on every tick, whatever the flag said.
+constexpr uint16_t FAST_SLIDING_VERSION = 0x1300;
 constexpr uint8_t EMPTY = 255;               // an empty field of a cell
 constexpr uint8_t NOTE_OFF = 254;
 constexpr uint8_t NO_CHANNEL = 255;
@@ -38,8 +42,11 @@ struct S3mHeader {
     uint16_t order_count;  // bytes of the order list behind the header
     uint16_t instrument_count;
     uint16_t pattern_count;
+    uint16_t flags;                           // bit 6: volume slides on every tick
+    uint16_t tracker_version;                 // 0x1300 is Scream Tracker 3.00
     uint16_t sample_format;                   // 1 = signed sample data, anything else unsigned
     uint8_t signature[4];                     // "SCRM"
+    uint8_t global_volume;                    // 0..64
     uint8_t initial_speed;                    // ticks per row
     uint8_t initial_tempo;                    // beats per minute
     uint8_t panning_marker;                   // 252 = a panning table follows the parapointers
@@ -85,10 +92,11 @@ bool read_header(ByteReader& in, S3mHeader& h) {
     h.order_count = in.u16le();
     h.instrument_count = in.u16le();
     h.pattern_count = in.u16le();
-    (void)in.skip(4);
+    h.flags = in.u16le();
+    h.tracker_version = in.u16le();
     h.sample_format = in.u16le();
     (void)in.bytes(h.signature, sizeof h.signature);
-    (void)in.skip(1);
+    h.global_volume = in.u8();
     h.initial_speed = in.u8();
     h.initial_tempo = in.u8();
     (void)in.skip(2);
@@ -180,7 +188,8 @@ void apply_panning_table(const uint8_t (&panning)[FILE_CHANNELS], Module& m) {
 // The order list is read into the 256 positions; a longer list is cut to its first 256
 // entries and the rest skipped, since the record has no room for them. Markers are removed,
 // and so are entries naming a pattern the file does not hold: such a position has nothing
-// to play. Bytes behind the kept entries stay as read.
+// to play. Bytes behind the kept entries stay as read. Where the first end marker stood is
+// a playback hint: the song ends there.
 bool read_orders(ByteReader& in, uint16_t order_count, Module& m) {
     const auto stored = static_cast<uint16_t>(std::min<uint32_t>(order_count, MAX_POSITIONS));
     (void)in.bytes(m.positions, stored);
@@ -188,6 +197,9 @@ bool read_orders(ByteReader& in, uint16_t order_count, Module& m) {
     uint16_t kept = 0;
     for (uint16_t i = 0; i < stored; ++i) {
         const uint8_t entry = m.positions[i];
+        if (entry == END_MARKER && working_hints().song_end == NO_SONG_END) {
+            working_hints().song_end = kept;
+        }
         if (entry < FIRST_ORDER_MARKER && entry < m.pattern_count) m.positions[kept++] = entry;
     }
     m.position_count = kept;
@@ -434,6 +446,13 @@ bool load_patterns(const S3mHeader& h, Module& m) {
     return true;
 }
 
+void set_playback_hints(const S3mHeader& h) {
+    PlaybackHints& hints = working_hints();
+    hints.global_volume = h.global_volume > 64 ? 64 : h.global_volume;
+    hints.tracker_version = h.tracker_version;
+    hints.fast_slides = (h.flags & FAST_SLIDES) != 0 || h.tracker_version == FAST_SLIDING_VERSION;
+}
+
 bool s3m_load() {
     Module& m = working_module();
     ByteReader& in = module_reader();
@@ -447,6 +466,7 @@ bool s3m_load() {
     m.instrument_count = h.instrument_count;
     m.initial_speed = h.initial_speed;
     m.initial_tempo = h.initial_tempo;
+    set_playback_hints(h);
     map_channels(h, m);
     if (const auto problem = header_problem(h, in.remaining())) return fail_with(*problem);
     const uint32_t tracks = uint32_t{m.channel_count} * m.pattern_count;

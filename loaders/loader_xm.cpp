@@ -37,6 +37,7 @@ struct XmHeader {
     uint8_t tracker_name[20];
     uint32_t header_size;    // bytes from offset 60; the first pattern follows
     uint16_t song_length;    // used order entries
+    uint16_t restart;        // position a looping song starts again from
     uint16_t channel_count;  // the low byte is used
     uint16_t pattern_count;  // patterns stored in the file
     uint16_t instrument_count;
@@ -111,7 +112,7 @@ bool read_header(ByteReader& in, XmHeader& h) {
     h.header_size = head.u32();
     head.end_at(uint64_t{HEADER_SIZE_OFFSET} + h.header_size);
     h.song_length = head.u16();
-    head.skip(2);  // restart position
+    h.restart = head.u16();
     h.channel_count = head.u16();
     h.pattern_count = head.u16();
     h.instrument_count = head.u16();
@@ -412,7 +413,7 @@ uint8_t point_count(uint8_t stored) {
 }
 
 // The part of an instrument header that only instruments with samples carry.
-void read_instrument_details(Block& head, Instrument& instrument) {
+void read_instrument_details(Block& head, Instrument& instrument, AutoVibratoHint& vibrato) {
     head.bytes(instrument.note_to_sample, NOTE_COUNT);
     read_envelope(head, instrument.volume_envelope);
     read_envelope(head, instrument.panning_envelope);
@@ -426,7 +427,10 @@ void read_instrument_details(Block& head, Instrument& instrument) {
     instrument.panning_loop_end = head.u8();
     instrument.volume_envelope_flags = head.u8();
     instrument.panning_envelope_flags = head.u8();
-    head.skip(4);  // vibrato type, sweep, depth, rate
+    vibrato.type = head.u8();
+    vibrato.sweep = head.u8();
+    vibrato.depth = head.u8();
+    vibrato.rate = head.u8();
     instrument.volume_fadeout = head.u16();
     scale_envelope(instrument.volume_envelope, instrument.volume_point_count);
     scale_envelope(instrument.panning_envelope, instrument.panning_point_count);
@@ -472,7 +476,8 @@ uint32_t clamp_position(uint64_t position) {
 // instrument), and its sample header size places each further one. A header cut off by the
 // end of the file is refused ("Error loading sampleinfo"); sample data cut off is left to
 // the sample store, which gets what the file holds.
-bool load_instrument(ByteReader& in, Instrument& instrument, uint64_t& position) {
+bool load_instrument(ByteReader& in, Instrument& instrument, AutoVibratoHint& vibrato,
+                     uint64_t& position) {
     Block head(in, position, position + 4);
     const uint32_t size = head.u32();
     head.end_at(position + size);
@@ -490,7 +495,7 @@ bool load_instrument(ByteReader& in, Instrument& instrument, uint64_t& position)
     if (!alloc_samples(instrument)) return false;
     position += size;
     if (samples == 0) return true;
-    read_instrument_details(head, instrument);
+    read_instrument_details(head, instrument, vibrato);
 
     // The data of all samples follows the last sample header, back to back.
     const uint64_t data_start = position + uint64_t{samples} * sample_header_size;
@@ -520,8 +525,16 @@ bool xm_load() {
     }
     fill_missing_patterns(h.pattern_count);
     if (!alloc_instruments()) return false;
-    for (Instrument& instrument : m.instruments) {
-        if (!load_instrument(in, instrument, position)) return false;
+    // The auto-vibrato and the restart position are playback hints beside the record.
+    PlaybackHints& hints = working_hints();
+    hints.restart_position = h.restart;
+    try {
+        hints.auto_vibrato.assign(m.instruments.size(), AutoVibratoHint{});
+    } catch (const std::bad_alloc&) {
+        return fail(ERROR_ALLOCATING_STRUCTURE);
+    }
+    for (std::size_t i = 0; i < m.instruments.size(); ++i) {
+        if (!load_instrument(in, m.instruments[i], hints.auto_vibrato[i], position)) return false;
     }
     return true;
 }

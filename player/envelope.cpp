@@ -63,8 +63,8 @@ uint16_t envelope_tick(const SongEnvelope& envelope, EnvelopeState& state, bool 
 void envelopes_restart(Channel& channel) {
     channel.volume_envelope = EnvelopeState{0, 0, ENVELOPE_FULL};
     channel.panning_envelope = EnvelopeState{0, 0, ENVELOPE_CENTRE};
+    // The auto-vibrato's wave runs on from note to note; only its sweep starts again.
     channel.auto_vibrato_ticks = 0;
-    channel.auto_vibrato_position = 0;
 }
 
 void envelopes_tick(Player& player, Channel& channel) {
@@ -99,6 +99,7 @@ int32_t auto_vibrato_offset(Player& player, Channel& channel) {
     const uint8_t position = static_cast<uint8_t>(channel.auto_vibrato_position >> 2);
     int32_t value = waveform_value(SHAPES[vibrato.type & 3], position);
     if ((vibrato.type & 3) == 3) value = -value;  // ramp up
+    // 256 steps make one wave, which swings by the depth in period units each way.
     channel.auto_vibrato_position = static_cast<uint8_t>(channel.auto_vibrato_position + vibrato.rate);
     return value * amplitude >> 16;
 }

@@ -106,9 +106,12 @@ int32_t protracker_period(int16_t note, int16_t finetune, uint16_t c2spd) {
     return octave < 0 ? period << -octave : period >> octave;
 }
 
+// 8363 * 16 * table / (rate * 2^octave), rounded once at the end: high notes have short
+// periods, where truncating each step would put them audibly sharp.
 int32_t scream_period(int16_t note, uint16_t c2spd) {
-    const uint32_t base = uint32_t{SCREAM_PERIODS[note % 12]} << 4 >> (note / 12);
-    return static_cast<int32_t>(MIDDLE_C_RATE * base / (c2spd != 0 ? c2spd : MIDDLE_C_RATE));
+    const uint32_t numerator = MIDDLE_C_RATE * (uint32_t{SCREAM_PERIODS[note % 12]} << 4);
+    const uint32_t denominator = uint32_t{c2spd != 0 ? c2spd : MIDDLE_C_RATE} << (note / 12);
+    return static_cast<int32_t>((numerator + denominator / 2) / denominator);
 }
 
 int32_t linear_period(int16_t note, int16_t finetune) {

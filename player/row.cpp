@@ -117,8 +117,13 @@ void row_start_notes(Player& player, Channel& channel) {
     int16_t note = channel.row_note;
     if (note > SONG_KEY_OFF) note = -1;  // beyond every pitch table: no note
     const bool portamento = row_has_tone_portamento(player, channel);
+    const bool sliding = portamento && channel.sample != nullptr && channel.position.playing;
 
-    if (channel.row_instrument >= 0) {
+    if (channel.row_instrument >= 0 && sliding && player.rules == RULES_FAST) {
+        // Fast Tracker 2 slides on with the sample it has; the instrument number only
+        // resets that sample's volume and panning.
+        take_sample_defaults(player, channel, *channel.sample);
+    } else if (channel.row_instrument >= 0) {
         channel.instrument = channel.row_instrument;
         channel.instrument_record = channel.row_instrument < song.instrument_count &&
                                             song.instruments != nullptr
@@ -145,7 +150,7 @@ void row_start_notes(Player& player, Channel& channel) {
     }
     if (note < 0) return;
     channel.note = note;
-    if (portamento && channel.sample != nullptr && channel.position.playing) {
+    if (sliding) {
         channel.key = static_cast<int16_t>(note + channel.sample->transpose);
         channel.porta_target = channel_key_period(player, channel, channel.key);
         return;
