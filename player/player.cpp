@@ -91,7 +91,7 @@ bool player_tick(Player& player) {
     }
     ++player.frame;
     if (player.frame >= uint32_t{player.speed} * (1u + player.row_delay)) player.row_done = 1;
-    if (++player.tick >= PLAYER_MAX_TICKS) player.ended = 1;
+    if (++player.tick >= PLAYER_MAX_TICKS && !player.settings.loop) player.ended = 1;
     return true;
 }
 

@@ -21,8 +21,8 @@ enum PlayRules : uint8_t {
     RULES_FAST,        // XM
 };
 
-// A song that jumps for ever without ever reaching a played row again (pattern loops that
-// never run out) still ends after this many ticks.
+// A song that is not asked to loop ends after this many ticks (over five hours at tempo
+// 125) whatever its jumps and loops do.
 inline constexpr uint32_t PLAYER_MAX_TICKS = 1000000;
 
 struct Player {

@@ -28,7 +28,7 @@ rm -rf "$WORK"
 mkdir -p "$RUN"
 cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null
 
-programs=(tunepack tunetag)
+programs=(tunepack tunetag tunetrace)
 [ -x "$BUILD/wavdemo/wavdemo" ] && programs+=(wavdemo)
 for program in "${programs[@]}"; do
   page=share/man/man1/$program.1.gz
@@ -82,6 +82,11 @@ COMSPEC=$RUN/shell "$PREFIX/bin/tunetag" groove.UNI "old style.mod" >tunetag.out
   fail "tunetag failed: $(cat tunetag.out)"
 expect_line DESCRIPT.ION "describe groove.UNI \"$GROOVE\""
 expect_line DESCRIPT.ION "describe \"old style.mod\" \"$OLD_STYLE\""
+
+"$PREFIX/bin/tunetrace" groove.mod >trace.tsv || fail "tunetrace failed"
+[ "$(head -c 5 trace.tsv)" = tick$'\t' ] || fail "trace.tsv has no header"
+[ "$("$PREFIX/bin/tunetrace" groove.UNI)" = "$(cat trace.tsv)" ] ||
+  fail "the UNI copy traces otherwise than its source"
 
 if [[ " ${programs[*]} " == *" wavdemo "* ]]; then
   expect_installed share/doc/tunekit/b1.wav share/doc/tunekit/b2.wav
