@@ -22,8 +22,8 @@ struct PlaybackHints {
     // S3M: the position of the order list's end marker; the entries behind it are kept in
     // the record but are not part of the song.
     uint16_t song_end = NO_SONG_END;
-    uint16_t restart_position = 0;  // XM: where a looping song starts again
-    uint8_t ust_tempo = 0;          // 15-instrument MOD: the tempo byte, 0 when none
+    uint16_t restart_position = 0;              // XM: where a looping song starts again
+    uint8_t ust_tempo = 0;                      // 15-instrument MOD: the tempo byte, 0 when none
     std::vector<AutoVibratoHint> auto_vibrato;  // XM: per instrument, empty elsewhere
 };
 

@@ -24,7 +24,7 @@ struct SamplePosition {
 
 struct EnvelopeState {
     uint16_t tick;
-    uint8_t point;  // the segment the tick lies in
+    uint8_t point;   // the segment the tick lies in
     uint16_t value;  // 0..256 on this tick
 };
 
@@ -35,7 +35,7 @@ struct Channel {
 
     const SongInstrument* instrument_record;  // null when the instrument has no record
     const SongSample* sample;                 // null when nothing can sound
-    int16_t key;  // the note with the sample's transpose, for the pitch tables
+    int16_t key;     // the note with the sample's transpose, for the pitch tables
     int16_t tuning;  // Protracker finetune index (-1 for a plain rate) or XM finetune
 
     // The row being played: its operations, in order, with the note and instrument apart.
@@ -49,11 +49,11 @@ struct Channel {
     // Pitch, in the scale's period units.
     int32_t period;
     int32_t porta_target;
-    int32_t period_offset;    // vibrato of this tick
-    int16_t arpeggio;         // semitones added on this tick
+    int32_t period_offset;  // vibrato of this tick
+    int16_t arpeggio;       // semitones added on this tick
 
     // Volume and panning.
-    int16_t volume;        // 0..64
+    int16_t volume;         // 0..64
     int16_t volume_offset;  // tremolo of this tick
     uint8_t panning;        // 0..255
     uint8_t tremor_mute;    // tremor holds the volume at 0 on this tick

@@ -13,15 +13,21 @@ constexpr uint8_t protracker_opcode(uint8_t effect) {
     return static_cast<uint8_t>(OP_PT_EFFECT_0 + effect);
 }
 
-uint8_t high(uint8_t value) { return static_cast<uint8_t>(value >> 4); }
-uint8_t low(uint8_t value) { return static_cast<uint8_t>(value & 15); }
+uint8_t high(uint8_t value) {
+    return static_cast<uint8_t>(value >> 4);
+}
+uint8_t low(uint8_t value) {
+    return static_cast<uint8_t>(value & 15);
+}
 
 void remember(uint8_t& memory, uint8_t argument) {
     if (argument != 0) memory = argument;
 }
 
 // Periods per slide step: Scream Tracker 3's and XM's periods are four times finer.
-int32_t slide_unit(const Player& player) { return player.scale == SCALE_PROTRACKER ? 1 : 4; }
+int32_t slide_unit(const Player& player) {
+    return player.scale == SCALE_PROTRACKER ? 1 : 4;
+}
 
 void slide_period(Player& player, Channel& channel, int32_t delta) {
     if (channel.sample == nullptr) return;
@@ -81,13 +87,16 @@ void tone_portamento(Player& player, Channel& channel, uint8_t argument, uint8_t
     tone_portamento_step(player, channel, tick);
 }
 
-int16_t vibrato_shift(const Player& player) { return player.scale == SCALE_PROTRACKER ? 7 : 5; }
+int16_t vibrato_shift(const Player& player) {
+    return player.scale == SCALE_PROTRACKER ? 7 : 5;
+}
 
 void vibrato_step(Player& player, Channel& channel, uint8_t tick) {
     if (tick == 0) return;
     const int32_t value = waveform_value(channel.vibrato_wave, channel.vibrato_position);
     channel.period_offset = value * channel.vibrato_depth >> vibrato_shift(player);
-    channel.vibrato_position = static_cast<uint8_t>((channel.vibrato_position + channel.vibrato_speed) & 63);
+    channel.vibrato_position =
+        static_cast<uint8_t>((channel.vibrato_position + channel.vibrato_speed) & 63);
 }
 
 void vibrato(Player& player, Channel& channel, uint8_t argument, uint8_t tick) {
@@ -102,7 +111,8 @@ void tremolo_step(Channel& channel, uint8_t tick) {
     if (tick == 0) return;
     const int32_t value = waveform_value(channel.tremolo_wave, channel.tremolo_position);
     channel.volume_offset = static_cast<int16_t>(value * channel.tremolo_depth >> 6);
-    channel.tremolo_position = static_cast<uint8_t>((channel.tremolo_position + channel.tremolo_speed) & 63);
+    channel.tremolo_position =
+        static_cast<uint8_t>((channel.tremolo_position + channel.tremolo_speed) & 63);
 }
 
 void tremolo(Player&, Channel& channel, uint8_t argument, uint8_t tick) {
@@ -117,7 +127,8 @@ void tremolo(Player&, Channel& channel, uint8_t argument, uint8_t tick) {
 
 void protracker_volume_slide(Player&, Channel& channel, uint8_t argument, uint8_t tick) {
     if (tick == 0) return;
-    add_volume(channel, high(argument) != 0 ? high(argument) : static_cast<int16_t>(-low(argument)));
+    add_volume(channel,
+               high(argument) != 0 ? high(argument) : static_cast<int16_t>(-low(argument)));
 }
 
 void fast_volume_slide(Player&, Channel& channel, uint8_t argument, uint8_t tick) {
@@ -138,15 +149,15 @@ void scream_volume_slide(Player& player, Channel& channel, uint8_t argument, uin
     } else if (up == 15 && down != 0) {
         if (tick == 0) add_volume(channel, static_cast<int16_t>(-down));
     } else if (tick != 0 || player.song->hints.fast_slides != 0) {
-        if (down == 0) add_volume(channel, up);
-        else if (up == 0) add_volume(channel, static_cast<int16_t>(-down));
+        const int16_t delta = down == 0 ? up : up == 0 ? static_cast<int16_t>(-down) : 0;
+        add_volume(channel, delta);
     }
 }
 
 // The volume slide that goes with 5 and 6: its own argument on Protracker, A's memory on XM.
 void companion_volume_slide(Player& player, Channel& channel, uint8_t argument, uint8_t tick) {
-    if (player.rules == RULES_FAST) fast_volume_slide(player, channel, argument, tick);
-    else protracker_volume_slide(player, channel, argument, tick);
+    const Handler slide = player.rules == RULES_FAST ? fast_volume_slide : protracker_volume_slide;
+    slide(player, channel, argument, tick);
 }
 
 void portamento_volume_slide(Player& player, Channel& channel, uint8_t argument, uint8_t tick) {
@@ -178,8 +189,8 @@ void set_panning(Player& player, Channel& channel, uint8_t argument, uint8_t tic
     if (tick != 0) return;
     if (player.rules == RULES_SCREAM) {
         // X: 0..0x80 across; 0xA4 (surround) and the rest play in the centre.
-        channel.panning = argument <= 0x80 ? static_cast<uint8_t>(argument == 0x80 ? 255 : argument * 2)
-                                           : 128;
+        channel.panning =
+            argument <= 0x80 ? static_cast<uint8_t>(argument == 0x80 ? 255 : argument * 2) : 128;
     } else {
         channel.panning = argument;
     }
@@ -214,7 +225,8 @@ void sample_offset(Player&, Channel& channel, uint8_t argument, uint8_t tick) {
 }
 
 void retrigger(Channel& channel) {
-    if (channel.sample == nullptr || channel.sample->handle < 0 || channel.sample->length == 0) return;
+    if (channel.sample == nullptr || channel.sample->handle < 0 || channel.sample->length == 0)
+        return;
     channel.trigger = 1;
     channel.trigger_start = 0;
     channel.position = SamplePosition{0, 0, 1, 0};
@@ -224,17 +236,31 @@ void retrigger(Channel& channel) {
 void retrig_volume(Channel& channel, uint8_t change) {
     constexpr int8_t STEPS[16] = {0, -1, -2, -4, -8, -16, 0, 0, 0, 1, 2, 4, 8, 16, 0, 0};
     int16_t volume = channel.volume;
-    if (change == 6) volume = static_cast<int16_t>(volume * 2 / 3);
-    else if (change == 7) volume = static_cast<int16_t>(volume / 2);
-    else if (change == 14) volume = static_cast<int16_t>(volume * 3 / 2);
-    else if (change == 15) volume = static_cast<int16_t>(volume * 2);
-    else volume = static_cast<int16_t>(volume + STEPS[change]);
+    switch (change) {
+        case 6:
+            volume = static_cast<int16_t>(volume * 2 / 3);
+            break;
+        case 7:
+            volume = static_cast<int16_t>(volume / 2);
+            break;
+        case 14:
+            volume = static_cast<int16_t>(volume * 3 / 2);
+            break;
+        case 15:
+            volume = static_cast<int16_t>(volume * 2);
+            break;
+        default:
+            volume = static_cast<int16_t>(volume + STEPS[change]);
+            break;
+    }
     channel.volume = volume < 0 ? 0 : volume > 64 ? 64 : volume;
 }
 
 void multi_retrig(Player&, Channel& channel, uint8_t argument, uint8_t tick) {
-    if (high(argument) != 0) channel.retrig = static_cast<uint8_t>((argument & 0xF0) | low(channel.retrig));
-    if (low(argument) != 0) channel.retrig = static_cast<uint8_t>((channel.retrig & 0xF0) | low(argument));
+    if (high(argument) != 0)
+        channel.retrig = static_cast<uint8_t>((argument & 0xF0) | low(channel.retrig));
+    if (low(argument) != 0)
+        channel.retrig = static_cast<uint8_t>((channel.retrig & 0xF0) | low(argument));
     const uint8_t interval = low(channel.retrig);
     if (interval == 0 || tick == 0) return;
     if (++channel.retrig_count < interval) return;
@@ -260,8 +286,7 @@ void pattern_break(Player& player, Channel&, uint8_t argument, uint8_t tick) {
 
 void set_speed_or_tempo(Player& player, Channel&, uint8_t argument, uint8_t tick) {
     if (tick != 0 || argument == 0) return;
-    if (argument < 32) player.speed = argument;
-    else player.tempo = argument;
+    (argument < 32 ? player.speed : player.tempo) = argument;
 }
 
 void scream_speed(Player& player, Channel&, uint8_t argument, uint8_t tick) {
@@ -296,8 +321,8 @@ void scream_slide_up(Player& player, Channel& channel, uint8_t argument, uint8_t
 
 // --- E: the extended effects, by the high nibble ----------------------------------------------
 
-void fine_portamento(Player& player, Channel& channel, uint8_t value, uint8_t& memory,
-                     uint8_t tick, int32_t sign) {
+void fine_portamento(Player& player, Channel& channel, uint8_t value, uint8_t& memory, uint8_t tick,
+                     int32_t sign) {
     if (player.rules == RULES_FAST) remember(memory, value);
     const uint8_t amount = player.rules == RULES_FAST ? memory : value;
     if (tick == 0 && player.frame % player.speed == 0) {
@@ -313,9 +338,10 @@ void fine_volume(Player& player, Channel& channel, uint8_t value, uint8_t& memor
 }
 
 void set_finetune(Player& player, Channel& channel, uint8_t value) {
-    if (player.scale == SCALE_PROTRACKER) channel.tuning = value;
-    else if (player.rules == RULES_FAST) channel.tuning = static_cast<int16_t>((value - 8) * 16);
-    else return;  // Scream Tracker 3 tunes by rate, which the song keeps per sample
+    // Scream Tracker 3 tunes by rate, which the song keeps per sample.
+    if (player.rules == RULES_SCREAM) return;
+    channel.tuning =
+        player.scale == SCALE_PROTRACKER ? value : static_cast<int16_t>((value - 8) * 16);
     if (channel.trigger) channel.period = channel_key_period(player, channel, channel.key);
 }
 
@@ -355,20 +381,47 @@ void extended(Player& player, Channel& channel, uint8_t argument, uint8_t tick) 
     const uint8_t value = low(argument);
     const bool first = tick == 0;
     switch (high(argument)) {
-    case 0x1: fine_portamento(player, channel, value, channel.fine_slide_up, tick, -1); break;
-    case 0x2: fine_portamento(player, channel, value, channel.fine_slide_down, tick, 1); break;
-    case 0x3: channel.glissando = value; break;
-    case 0x4: channel.vibrato_wave = value; break;
-    case 0x5: if (first) set_finetune(player, channel, value); break;
-    case 0x6: if (first && player.frame == 0) pattern_loop(player, channel, value); break;
-    case 0x7: channel.tremolo_wave = value; break;
-    case 0x8: if (first) channel.panning = static_cast<uint8_t>(value * 17); break;
-    case 0x9: note_retrigger(channel, value, tick); break;
-    case 0xA: fine_volume(player, channel, value, channel.fine_volume_up, tick, 1); break;
-    case 0xB: fine_volume(player, channel, value, channel.fine_volume_down, tick, -1); break;
-    case 0xC: note_cut(player, channel, value, tick); break;
-    case 0xE: pattern_delay(player, value, tick); break;
-    default: break;  // filter, note delay (taken when the row is read), invert loop
+        case 0x1:
+            fine_portamento(player, channel, value, channel.fine_slide_up, tick, -1);
+            break;
+        case 0x2:
+            fine_portamento(player, channel, value, channel.fine_slide_down, tick, 1);
+            break;
+        case 0x3:
+            channel.glissando = value;
+            break;
+        case 0x4:
+            channel.vibrato_wave = value;
+            break;
+        case 0x5:
+            if (first) set_finetune(player, channel, value);
+            break;
+        case 0x6:
+            if (first && player.frame == 0) pattern_loop(player, channel, value);
+            break;
+        case 0x7:
+            channel.tremolo_wave = value;
+            break;
+        case 0x8:
+            if (first) channel.panning = static_cast<uint8_t>(value * 17);
+            break;
+        case 0x9:
+            note_retrigger(channel, value, tick);
+            break;
+        case 0xA:
+            fine_volume(player, channel, value, channel.fine_volume_up, tick, 1);
+            break;
+        case 0xB:
+            fine_volume(player, channel, value, channel.fine_volume_down, tick, -1);
+            break;
+        case 0xC:
+            note_cut(player, channel, value, tick);
+            break;
+        case 0xE:
+            pattern_delay(player, value, tick);
+            break;
+        default:
+            break;  // filter, note delay (taken when the row is read), invert loop
     }
 }
 
@@ -389,31 +442,94 @@ void ignore(Player&, Channel&, uint8_t, uint8_t) {}
 // the Scream Tracker and XM opcodes.
 using HandlerTable = Handler[OPCODE_COUNT];
 
-constexpr HandlerTable PROTRACKER_HANDLERS = {
-    ignore, key_off_effect, ignore,
-    arpeggio, portamento_up, portamento_down, tone_portamento, vibrato, portamento_volume_slide,
-    vibrato_volume_slide, tremolo, set_panning, sample_offset, protracker_volume_slide,
-    position_jump, set_volume, pattern_break, extended, set_speed_or_tempo,
-    scream_speed, scream_volume_slide, scream_slide_down, scream_slide_up, tremor, multi_retrig,
-    scream_tempo, fast_volume_slide, panning_slide};
+constexpr HandlerTable PROTRACKER_HANDLERS = {ignore,
+                                              key_off_effect,
+                                              ignore,
+                                              arpeggio,
+                                              portamento_up,
+                                              portamento_down,
+                                              tone_portamento,
+                                              vibrato,
+                                              portamento_volume_slide,
+                                              vibrato_volume_slide,
+                                              tremolo,
+                                              set_panning,
+                                              sample_offset,
+                                              protracker_volume_slide,
+                                              position_jump,
+                                              set_volume,
+                                              pattern_break,
+                                              extended,
+                                              set_speed_or_tempo,
+                                              scream_speed,
+                                              scream_volume_slide,
+                                              scream_slide_down,
+                                              scream_slide_up,
+                                              tremor,
+                                              multi_retrig,
+                                              scream_tempo,
+                                              fast_volume_slide,
+                                              panning_slide};
 
 // Scream Tracker 3: its loader writes R (tremolo) as Protracker 6 and K and L as 4 or 3 with
 // 0 beside D, so 6 is a tremolo here and 3 and 4 with 0 carry on with their memories.
-constexpr HandlerTable SCREAM_HANDLERS = {
-    ignore, key_off_effect, ignore,
-    arpeggio, portamento_up, portamento_down, tone_portamento, vibrato, portamento_volume_slide,
-    tremolo, tremolo, set_panning, sample_offset, protracker_volume_slide,
-    position_jump, set_volume, pattern_break, extended, set_speed_or_tempo,
-    scream_speed, scream_volume_slide, scream_slide_down, scream_slide_up, tremor, multi_retrig,
-    scream_tempo, fast_volume_slide, panning_slide};
+constexpr HandlerTable SCREAM_HANDLERS = {ignore,
+                                          key_off_effect,
+                                          ignore,
+                                          arpeggio,
+                                          portamento_up,
+                                          portamento_down,
+                                          tone_portamento,
+                                          vibrato,
+                                          portamento_volume_slide,
+                                          tremolo,
+                                          tremolo,
+                                          set_panning,
+                                          sample_offset,
+                                          protracker_volume_slide,
+                                          position_jump,
+                                          set_volume,
+                                          pattern_break,
+                                          extended,
+                                          set_speed_or_tempo,
+                                          scream_speed,
+                                          scream_volume_slide,
+                                          scream_slide_down,
+                                          scream_slide_up,
+                                          tremor,
+                                          multi_retrig,
+                                          scream_tempo,
+                                          fast_volume_slide,
+                                          panning_slide};
 
-constexpr HandlerTable FAST_HANDLERS = {
-    ignore, key_off_effect, ignore,
-    arpeggio, portamento_up, portamento_down, tone_portamento, vibrato, portamento_volume_slide,
-    vibrato_volume_slide, tremolo, set_panning, sample_offset, fast_volume_slide,
-    position_jump, set_volume, pattern_break, extended, set_speed_or_tempo,
-    scream_speed, scream_volume_slide, scream_slide_down, scream_slide_up, tremor, multi_retrig,
-    scream_tempo, fast_volume_slide, panning_slide};
+constexpr HandlerTable FAST_HANDLERS = {ignore,
+                                        key_off_effect,
+                                        ignore,
+                                        arpeggio,
+                                        portamento_up,
+                                        portamento_down,
+                                        tone_portamento,
+                                        vibrato,
+                                        portamento_volume_slide,
+                                        vibrato_volume_slide,
+                                        tremolo,
+                                        set_panning,
+                                        sample_offset,
+                                        fast_volume_slide,
+                                        position_jump,
+                                        set_volume,
+                                        pattern_break,
+                                        extended,
+                                        set_speed_or_tempo,
+                                        scream_speed,
+                                        scream_volume_slide,
+                                        scream_slide_down,
+                                        scream_slide_up,
+                                        tremor,
+                                        multi_retrig,
+                                        scream_tempo,
+                                        fast_volume_slide,
+                                        panning_slide};
 
 constexpr const HandlerTable* RULE_TABLES[] = {&PROTRACKER_HANDLERS, &SCREAM_HANDLERS,
                                                &FAST_HANDLERS};
@@ -439,7 +555,8 @@ bool row_has_tone_portamento(const Player&, const Channel& channel) {
 uint8_t row_note_delay(const Player&, const Channel& channel) {
     for (uint8_t i = 0; i < channel.operation_count; ++i) {
         const RowOperation op = channel.operations[i];
-        if (op.opcode == protracker_opcode(0xE) && high(op.argument) == 0xD) return low(op.argument);
+        if (op.opcode == protracker_opcode(0xE) && high(op.argument) == 0xD)
+            return low(op.argument);
     }
     return 0;
 }

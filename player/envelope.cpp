@@ -75,12 +75,14 @@ void envelopes_tick(Player& player, Channel& channel) {
         return;
     }
     const bool key_on = channel.key_off == 0;
-    (void)envelope_tick(instrument->volume_envelope, channel.volume_envelope, key_on, ENVELOPE_FULL);
+    (void)envelope_tick(instrument->volume_envelope, channel.volume_envelope, key_on,
+                        ENVELOPE_FULL);
     (void)envelope_tick(instrument->panning_envelope, channel.panning_envelope, key_on,
                         ENVELOPE_CENTRE);
     if (!key_on && (instrument->volume_envelope.flags & ENVELOPE_ON) != 0) {
         const uint16_t step = instrument->volume_fadeout;
-        channel.fadeout = channel.fadeout > step ? static_cast<uint16_t>(channel.fadeout - step) : 0;
+        channel.fadeout =
+            channel.fadeout > step ? static_cast<uint16_t>(channel.fadeout - step) : 0;
     }
 }
 
@@ -100,6 +102,7 @@ int32_t auto_vibrato_offset(Player& player, Channel& channel) {
     int32_t value = waveform_value(SHAPES[vibrato.type & 3], position);
     if ((vibrato.type & 3) == 3) value = -value;  // ramp up
     // 256 steps make one wave, which swings by the depth in period units each way.
-    channel.auto_vibrato_position = static_cast<uint8_t>(channel.auto_vibrato_position + vibrato.rate);
+    channel.auto_vibrato_position =
+        static_cast<uint8_t>(channel.auto_vibrato_position + vibrato.rate);
     return value * amplitude >> 16;
 }

@@ -76,8 +76,8 @@ void output_advance_sample(const Player& player, Channel& channel) {
     const uint32_t step = hz * 640u / player.tempo + position.fraction;
     position.frame += step >> 8;
     position.fraction = static_cast<uint8_t>(step & 255);
-    const bool loops = (sample->flags & SAMPLE_LOOP) != 0 && sample->loop_end > sample->loop_start &&
-                       sample->loop_end <= sample->length;
+    const bool loops = (sample->flags & SAMPLE_LOOP) != 0 &&
+                       sample->loop_end > sample->loop_start && sample->loop_end <= sample->length;
     if (loops) {
         if (position.frame >= sample->loop_end) {
             const uint32_t span = sample->loop_end - sample->loop_start;

@@ -137,14 +137,17 @@ int8_t finetune_of_rate(uint16_t c2spd) {
 int32_t note_period(PitchScale scale, int16_t note, int16_t tuning, uint16_t c2spd) {
     note = clamp_note(note);
     switch (scale) {
-    case SCALE_PROTRACKER: return protracker_period(note, tuning, c2spd);
-    case SCALE_SCREAM: return scream_period(note, c2spd);
-    case SCALE_XM_LINEAR: return linear_period(note, tuning);
-    case SCALE_XM_AMIGA: {
-        // The Amiga table follows the same curve as the linear one; only slides differ.
-        const uint32_t mhz = linear_mhz(linear_period(note, tuning));
-        return mhz < 4 ? 0 : static_cast<int32_t>(XM_AMIGA_CLOCK * 250u / (mhz / 4));
-    }
+        case SCALE_PROTRACKER:
+            return protracker_period(note, tuning, c2spd);
+        case SCALE_SCREAM:
+            return scream_period(note, c2spd);
+        case SCALE_XM_LINEAR:
+            return linear_period(note, tuning);
+        case SCALE_XM_AMIGA: {
+            // The Amiga table follows the same curve as the linear one; only slides differ.
+            const uint32_t mhz = linear_mhz(linear_period(note, tuning));
+            return mhz < 4 ? 0 : static_cast<int32_t>(XM_AMIGA_CLOCK * 250u / (mhz / 4));
+        }
     }
     return 0;
 }
@@ -153,20 +156,28 @@ uint32_t period_frequency_mhz(PitchScale scale, int32_t period) {
     if (period <= 0) return 0;
     const auto p = static_cast<uint32_t>(period);
     switch (scale) {
-    case SCALE_PROTRACKER: return clock_mhz(PROTRACKER_CLOCK, p);
-    case SCALE_SCREAM: return clock_mhz(SCREAM_CLOCK, p);
-    case SCALE_XM_LINEAR: return linear_mhz(period);
-    case SCALE_XM_AMIGA: return clock_mhz(XM_AMIGA_CLOCK, p);
+        case SCALE_PROTRACKER:
+            return clock_mhz(PROTRACKER_CLOCK, p);
+        case SCALE_SCREAM:
+            return clock_mhz(SCREAM_CLOCK, p);
+        case SCALE_XM_LINEAR:
+            return linear_mhz(period);
+        case SCALE_XM_AMIGA:
+            return clock_mhz(XM_AMIGA_CLOCK, p);
     }
     return 0;
 }
 
 PeriodLimits period_limits(PitchScale scale) {
     switch (scale) {
-    case SCALE_PROTRACKER: return {113, 856};
-    case SCALE_SCREAM: return {64, 32767};
-    case SCALE_XM_LINEAR: return {1, 7680};
-    case SCALE_XM_AMIGA: return {1, 32000};
+        case SCALE_PROTRACKER:
+            return {113, 856};
+        case SCALE_SCREAM:
+            return {64, 32767};
+        case SCALE_XM_LINEAR:
+            return {1, 7680};
+        case SCALE_XM_AMIGA:
+            return {1, 32000};
     }
     return {1, 32767};
 }

@@ -45,9 +45,13 @@ void playback_stop() {
     driver_play_stop();
 }
 
-bool playback_running() { return running != 0; }
+bool playback_running() {
+    return running != 0;
+}
 
-const Player& playback_player() { return player; }
+const Player& playback_player() {
+    return player;
+}
 
 void playback_tick() {
     if (!running) return;

@@ -44,15 +44,15 @@ struct Player {
     uint32_t tick;          // ticks played
 
     // Flow requests of the current row, carried out when it ends.
-    uint8_t row_delay;       // extra repeats of the row (pattern delay)
-    uint8_t delay_set;       // a pattern delay was given on this row already
-    uint8_t jump;            // a position jump was given
+    uint8_t row_delay;  // extra repeats of the row (pattern delay)
+    uint8_t delay_set;  // a pattern delay was given on this row already
+    uint8_t jump;       // a position jump was given
     uint16_t jump_order;
-    uint8_t pattern_break;   // a pattern break was given
+    uint8_t pattern_break;  // a pattern break was given
     uint16_t break_row;
-    uint8_t loop_jump;       // a pattern loop goes back
+    uint8_t loop_jump;  // a pattern loop goes back
     uint16_t loop_row;
-    uint8_t row_done;        // the row's last tick has been played
+    uint8_t row_done;  // the row's last tick has been played
     uint8_t ended;
 
     Channel channels[SONG_MAX_CHANNELS];

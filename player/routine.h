@@ -32,7 +32,6 @@ void output_to_voice(const Player& player, Channel& channel, uint8_t voice);
 void output_advance_sample(const Player& player, Channel& channel);
 
 // The period of a key on the channel's sample, on the song's scale.
-[[nodiscard]] int32_t channel_key_period(const Player& player, const Channel& channel,
-                                         int16_t key);
+[[nodiscard]] int32_t channel_key_period(const Player& player, const Channel& channel, int16_t key);
 // The channel's period kept within what the song's tracker allows.
 void channel_clamp_period(const Player& player, Channel& channel);

@@ -42,7 +42,8 @@ void read_channel_row(Channel& channel, const uint8_t* track, uint16_t row) {
 
 const SongSample* sample_for_note(const SongInstrument* instrument, int16_t note) {
     if (instrument == nullptr || instrument->samples == nullptr) return nullptr;
-    const uint8_t index = instrument->note_to_sample[note >= 0 && note < SONG_NOTE_COUNT ? note : 0];
+    const uint8_t index =
+        instrument->note_to_sample[note >= 0 && note < SONG_NOTE_COUNT ? note : 0];
     return index < instrument->sample_count ? &instrument->samples[index] : nullptr;
 }
 
@@ -125,10 +126,10 @@ void row_start_notes(Player& player, Channel& channel) {
         take_sample_defaults(player, channel, *channel.sample);
     } else if (channel.row_instrument >= 0) {
         channel.instrument = channel.row_instrument;
-        channel.instrument_record = channel.row_instrument < song.instrument_count &&
-                                            song.instruments != nullptr
-                                        ? &song.instruments[channel.row_instrument]
-                                        : nullptr;
+        channel.instrument_record =
+            channel.row_instrument < song.instrument_count && song.instruments != nullptr
+                ? &song.instruments[channel.row_instrument]
+                : nullptr;
         // An instrument number sets the volume (and on XM the panning) of its sample.
         const SongSample* sample = sample_for_note(
             channel.instrument_record, note >= 0 && note < SONG_KEY_OFF ? note : channel.note);

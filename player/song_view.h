@@ -35,11 +35,11 @@ struct SongEnvelope {
 };
 
 struct SongSample {
-    uint16_t c2spd;     // Hz of middle C; finetune + 128 when the song has SONG_FLAG_XM
-    int8_t transpose;   // semitones (XM relative note)
-    uint8_t volume;     // 0..64
-    uint8_t panning;    // 0..255
-    uint32_t length;    // frames
+    uint16_t c2spd;    // Hz of middle C; finetune + 128 when the song has SONG_FLAG_XM
+    int8_t transpose;  // semitones (XM relative note)
+    uint8_t volume;    // 0..64
+    uint8_t panning;   // 0..255
+    uint32_t length;   // frames
     uint32_t loop_start;
     uint32_t loop_end;  // exclusive
     uint16_t flags;     // the sample flags (SAMPLE_LOOP, SAMPLE_BIDI, ...)
@@ -71,8 +71,8 @@ struct SongHints {
     uint8_t fast_slides;       // S3M: volume slides also on the first tick of a row
     uint16_t tracker_version;  // S3M "created with" word (0x1300 is Scream Tracker 3.00), 0 unknown
     uint16_t song_end;         // positions at and beyond this are not played (S3M end marker)
-    uint16_t restart_position; // where a looping song starts again (XM)
-    uint8_t ust_tempo;         // 15-instrument MOD: the Ultimate Soundtracker tempo byte, 0 none
+    uint16_t restart_position;  // where a looping song starts again (XM)
+    uint8_t ust_tempo;          // 15-instrument MOD: the Ultimate Soundtracker tempo byte, 0 none
 };
 
 struct SongView {
@@ -81,15 +81,15 @@ struct SongView {
     uint16_t pattern_count;
     uint16_t track_count;
     uint16_t instrument_count;
-    uint8_t initial_speed;  // ticks per row
-    uint8_t initial_tempo;  // beats per minute
-    const uint8_t* positions;                  // position_count pattern numbers
+    uint8_t initial_speed;                       // ticks per row
+    uint8_t initial_tempo;                       // beats per minute
+    const uint8_t* positions;                    // position_count pattern numbers
     uint8_t channel_panning[SONG_MAX_CHANNELS];  // 0..255
-    uint8_t module_flags;                      // SONG_FLAG_XM, SONG_FLAG_LINEAR
-    const char* format_name;                   // may be null
-    const uint16_t* patterns;      // pattern_count * channel_count track numbers
-    const uint16_t* pattern_rows;  // pattern_count row counts
-    const uint8_t* const* tracks;  // track_count encoded tracks; a null entry is empty
+    uint8_t module_flags;                        // SONG_FLAG_XM, SONG_FLAG_LINEAR
+    const char* format_name;                     // may be null
+    const uint16_t* patterns;                    // pattern_count * channel_count track numbers
+    const uint16_t* pattern_rows;                // pattern_count row counts
+    const uint8_t* const* tracks;       // track_count encoded tracks; a null entry is empty
     const SongInstrument* instruments;  // instrument_count records
     SongHints hints;
 };

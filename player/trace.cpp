@@ -2,7 +2,8 @@
 
 namespace {
 
-constexpr char HEADER[] = "tick\ttime_ms\torder\tpattern\trow\tframe\tspeed\ttempo\tchan\tnote\tins\tvol\tfreq\tpan\n";
+constexpr char HEADER[] =
+    "tick\ttime_ms\torder\tpattern\trow\tframe\tspeed\ttempo\tchan\tnote\tins\tvol\tfreq\tpan\n";
 // The ideal clock in femtoseconds: 2500 ms / tempo per tick is 2.5e15 / tempo fs, which
 // keeps the sum exact to far below the printed microsecond over any song length.
 constexpr uint64_t TICK_FEMTOSECONDS = 2500000000000000ull;

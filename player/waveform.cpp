@@ -14,15 +14,19 @@ int16_t waveform_value(uint8_t wave, uint8_t position) {
     const bool second_half = position >= 32;
     int16_t magnitude = 0;
     switch (wave & 3) {
-    case WAVE_RAMP_DOWN: {
-        // Rises through the first half and falls back through the second, as the trackers'
-        // ramp does once its sign is applied.
-        const auto ramp = static_cast<int16_t>((position & 31) * 8);
-        magnitude = second_half ? static_cast<int16_t>(255 - ramp) : ramp;
-        break;
-    }
-    case WAVE_SQUARE: magnitude = 255; break;
-    default: magnitude = HALF_SINE[position & 31]; break;  // random plays as the sine
+        case WAVE_RAMP_DOWN: {
+            // Rises through the first half and falls back through the second, as the trackers'
+            // ramp does once its sign is applied.
+            const auto ramp = static_cast<int16_t>((position & 31) * 8);
+            magnitude = second_half ? static_cast<int16_t>(255 - ramp) : ramp;
+            break;
+        }
+        case WAVE_SQUARE:
+            magnitude = 255;
+            break;
+        default:
+            magnitude = HALF_SINE[position & 31];
+            break;  // random plays as the sine
     }
     return second_half ? static_cast<int16_t>(-magnitude) : magnitude;
 }

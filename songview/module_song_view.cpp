@@ -15,9 +15,8 @@ SongEnvelope envelope_of(uint8_t flags, uint8_t count, uint8_t sustain, uint8_t 
 }
 
 SongSample sample_of(const SampleInfo& info) {
-    return SongSample{info.c2spd,      info.transpose, info.volume,
-                      info.panning,    info.length,    info.loop_start,
-                      info.loop_end,   info.flags,     info.handle};
+    return SongSample{info.c2spd,      info.transpose, info.volume, info.panning, info.length,
+                      info.loop_start, info.loop_end,  info.flags,  info.handle};
 }
 
 }  // namespace
@@ -79,20 +78,22 @@ void ModuleSongView::fill_instruments(const Module& module, const PlaybackHints&
         std::vector<SongSample>& samples = samples_[i];
         const std::size_t sample_count =
             std::min<std::size_t>(source.sample_count, source.samples.size());
-        for (std::size_t s = 0; s < sample_count; ++s) samples.push_back(sample_of(source.samples[s]));
+        for (std::size_t s = 0; s < sample_count; ++s)
+            samples.push_back(sample_of(source.samples[s]));
         target.sample_count = static_cast<uint8_t>(sample_count);
         target.samples = samples.empty() ? nullptr : samples.data();
         std::memcpy(target.note_to_sample, source.note_to_sample, sizeof target.note_to_sample);
-        target.volume_envelope = envelope_of(source.volume_envelope_flags, source.volume_point_count,
-                                             source.volume_sustain, source.volume_loop_start,
-                                             source.volume_loop_end, source.volume_envelope);
+        target.volume_envelope = envelope_of(
+            source.volume_envelope_flags, source.volume_point_count, source.volume_sustain,
+            source.volume_loop_start, source.volume_loop_end, source.volume_envelope);
         target.panning_envelope = envelope_of(
             source.panning_envelope_flags, source.panning_point_count, source.panning_sustain,
             source.panning_loop_start, source.panning_loop_end, source.panning_envelope);
         target.volume_fadeout = source.volume_fadeout;
         if (i < hints.auto_vibrato.size()) {
             const AutoVibratoHint& vibrato = hints.auto_vibrato[i];
-            target.auto_vibrato = SongAutoVibrato{vibrato.type, vibrato.sweep, vibrato.depth, vibrato.rate};
+            target.auto_vibrato =
+                SongAutoVibrato{vibrato.type, vibrato.sweep, vibrato.depth, vibrato.rate};
         }
     }
     view_.instrument_count = static_cast<uint16_t>(count);

@@ -1,15 +1,16 @@
 // tunetrace: plays a module without a card and prints the replay routine's tick trace.
 #include <cstdio>
 
+#include "formats/module_formats.h"
 #include "modlib/loader.h"
 #include "songview/module_song_view.h"
 #include "songview/trace_file.h"
-#include "formats/module_formats.h"
 
 int main(int argc, char** argv) {
     if (argc != 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "Usage: tunetrace FILE\n"
-                             "Prints the tick trace of the song in FILE on standard output.\n");
+        std::fprintf(stderr,
+                     "Usage: tunetrace FILE\n"
+                     "Prints the tick trace of the song in FILE on standard output.\n");
         return 255;
     }
     register_all_loaders();

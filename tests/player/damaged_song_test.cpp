@@ -149,8 +149,12 @@ TEST(DamagedSong, BrokenEnvelopesStayWithinTheirPoints) {
         song.view.module_flags = SONG_FLAG_XM | SONG_FLAG_LINEAR;
         song.sample.c2spd = 128;
         SongEnvelope& envelope = song.instruments[0].volume_envelope;
-        envelope = SongEnvelope{ENVELOPE_ON | ENVELOPE_SUSTAIN | ENVELOPE_LOOP, c.count, c.sustain,
-                                c.loop_start, c.loop_end, {}};
+        envelope = SongEnvelope{ENVELOPE_ON | ENVELOPE_SUSTAIN | ENVELOPE_LOOP,
+                                c.count,
+                                c.sustain,
+                                c.loop_start,
+                                c.loop_end,
+                                {}};
         for (std::size_t i = 0; i < c.points.size(); ++i) envelope.points[i] = c.points[i];
         song.instruments[0].volume_fadeout = 4096;
         Player player;

@@ -22,12 +22,18 @@ inline void check_ticks(const SongRun& run, const std::vector<Expect>& expects,
         ASSERT_LT(e.tick, run.ticks.size());
         const TickRecord& tick = run.ticks[e.tick];
         switch (e.field) {
-        case Field::volume: EXPECT_EQ(tick.volume(channel), e.value) << "tick " << e.tick; break;
-        case Field::hz: EXPECT_NEAR(tick.hz(channel), e.value, 0.0015) << "tick " << e.tick; break;
-        case Field::panning:
-            EXPECT_EQ(tick.channels[channel].out_panning, e.value) << "tick " << e.tick;
-            break;
-        case Field::note: EXPECT_EQ(tick.channels[channel].note, e.value) << "tick " << e.tick; break;
+            case Field::volume:
+                EXPECT_EQ(tick.volume(channel), e.value) << "tick " << e.tick;
+                break;
+            case Field::hz:
+                EXPECT_NEAR(tick.hz(channel), e.value, 0.0015) << "tick " << e.tick;
+                break;
+            case Field::panning:
+                EXPECT_EQ(tick.channels[channel].out_panning, e.value) << "tick " << e.tick;
+                break;
+            case Field::note:
+                EXPECT_EQ(tick.channels[channel].note, e.value) << "tick " << e.tick;
+                break;
         }
     }
 }

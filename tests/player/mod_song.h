@@ -23,7 +23,9 @@ inline ModCell note_cell(uint8_t note, uint8_t instrument, uint8_t effect = 0, u
     return ModCell{protracker_period(note), instrument, effect, data};
 }
 
-inline ModCell effect_cell(uint8_t effect, uint8_t data) { return ModCell{0, 0, effect, data}; }
+inline ModCell effect_cell(uint8_t effect, uint8_t data) {
+    return ModCell{0, 0, effect, data};
+}
 
 // `orders` name the patterns played; as many patterns as the largest one needs are written.
 inline std::vector<uint8_t> mod_song(const std::vector<uint8_t>& orders,
@@ -36,7 +38,8 @@ inline std::vector<uint8_t> mod_song(const std::vector<uint8_t>& orders,
         patterns = std::max<uint8_t>(patterns, static_cast<uint8_t>(orders[i] + 1));
     }
     song.patterns.assign(patterns, ModPattern(4));
-    for (const ModCellAt& at : cells) song.patterns[at.order_pattern].at(at.row, at.channel) = at.cell;
+    for (const ModCellAt& at : cells)
+        song.patterns[at.order_pattern].at(at.row, at.channel) = at.cell;
     ModSample looped;
     looped.length_words = 1000;
     looped.volume = 40;

@@ -16,10 +16,13 @@ struct EffectCase {
     uint8_t finetune = 0;
 };
 
-ModCellAt row(uint8_t r, ModCell cell) { return ModCellAt{0, r, 0, cell}; }
+ModCellAt row(uint8_t r, ModCell cell) {
+    return ModCellAt{0, r, 0, cell};
+}
 
 const EffectCase EFFECT_CASES[] = {
-    {"the sample's volume and the table's period", {row(0, note_cell(MIDDLE_C, LOOPED))},
+    {"the sample's volume and the table's period",
+     {row(0, note_cell(MIDDLE_C, LOOPED))},
      {{0, volume, 40}, {0, hz, pal_hz(428)}}},
     {"the finetune comes back from the sample's rate",
      {row(0, note_cell(MIDDLE_C, LOOPED))},
@@ -35,11 +38,14 @@ const EffectCase EFFECT_CASES[] = {
     {"fine volume up and down on the first tick",
      {row(0, note_cell(MIDDLE_C, LOOPED, 0xE, 0xA4)), row(1, effect_cell(0xE, 0xB6))},
      {{0, volume, 44}, {5, volume, 44}, {6, volume, 38}}},
-    {"portamento up", {row(0, note_cell(MIDDLE_C, LOOPED, 0x1, 0x10))},
+    {"portamento up",
+     {row(0, note_cell(MIDDLE_C, LOOPED, 0x1, 0x10))},
      {{0, hz, pal_hz(428)}, {1, hz, pal_hz(412)}, {5, hz, pal_hz(348)}}},
-    {"portamento up stops at period 113", {row(0, note_cell(71, LOOPED, 0x1, 0xFF))},
+    {"portamento up stops at period 113",
+     {row(0, note_cell(71, LOOPED, 0x1, 0xFF))},
      {{1, hz, pal_hz(113)}, {5, hz, pal_hz(113)}}},
-    {"portamento down stops at period 856", {row(0, note_cell(36, LOOPED, 0x2, 0xFF))},
+    {"portamento down stops at period 856",
+     {row(0, note_cell(36, LOOPED, 0x2, 0xFF))},
      {{5, hz, pal_hz(856)}}},
     {"fine portamento on the first tick only",
      {row(0, note_cell(MIDDLE_C, LOOPED, 0xE, 0x14))},
@@ -47,7 +53,10 @@ const EffectCase EFFECT_CASES[] = {
     {"tone portamento slides to the note without restarting it",
      {row(0, note_cell(MIDDLE_C, LOOPED)), row(1, note_cell(60, LOOPED, 0x3, 0x40)),
       row(2, effect_cell(0x3, 0))},
-     {{6, hz, pal_hz(428)}, {7, hz, pal_hz(364)}, {10, hz, pal_hz(214)}, {13, hz, pal_hz(214)},
+     {{6, hz, pal_hz(428)},
+      {7, hz, pal_hz(364)},
+      {10, hz, pal_hz(214)},
+      {13, hz, pal_hz(214)},
       {6, note, 60}}},
     {"arpeggio steps through the three notes",
      {row(0, note_cell(MIDDLE_C, LOOPED, 0x0, 0x37))},
@@ -55,9 +64,11 @@ const EffectCase EFFECT_CASES[] = {
     {"vibrato swings the period from the second tick",
      {row(0, note_cell(MIDDLE_C, LOOPED, 0x4, 0x4F))},
      {{0, hz, pal_hz(428)}, {1, hz, pal_hz(428)}, {2, hz, pal_hz(439)}, {3, hz, pal_hz(449)}}},
-    {"tremolo swings the volume", {row(0, note_cell(MIDDLE_C, LOOPED, 0x7, 0x4F))},
+    {"tremolo swings the volume",
+     {row(0, note_cell(MIDDLE_C, LOOPED, 0x7, 0x4F))},
      {{1, volume, 40}, {2, volume, 62}, {3, volume, 64}}},
-    {"note cut on its tick", {row(0, note_cell(MIDDLE_C, LOOPED, 0xE, 0xC2))},
+    {"note cut on its tick",
+     {row(0, note_cell(MIDDLE_C, LOOPED, 0xE, 0xC2))},
      {{1, volume, 40}, {2, volume, 0}, {6, volume, 0}}},
     {"note delay starts the note on its tick",
      {row(0, note_cell(MIDDLE_C, LOOPED, 0xE, 0xD3))},

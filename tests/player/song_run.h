@@ -40,9 +40,9 @@ class SongRun {
         if (!player_start(*player_, view_->view(), settings)) return;
         while (ticks.size() < max_ticks && player_tick(*player_)) {
             const Player& p = *player_;
-            ticks.push_back(TickRecord{p.order, p.row, static_cast<uint16_t>(p.frame - 1), p.speed,
-                                       p.tempo,
-                                       std::vector<Channel>(p.channels, p.channels + p.channel_count)});
+            ticks.push_back(
+                TickRecord{p.order, p.row, static_cast<uint16_t>(p.frame - 1), p.speed, p.tempo,
+                           std::vector<Channel>(p.channels, p.channels + p.channel_count)});
         }
     }
 

@@ -1,11 +1,12 @@
 // The tick trace: its header, one line per channel per tick, the ideal clock and the end line.
+#include "player/trace.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
 #include "mod_song.h"
-#include "player/trace.h"
 #include "song_run.h"
 
 namespace {
@@ -31,8 +32,9 @@ TEST(Trace, OneLinePerChannelPerTickBetweenHeaderAndEnd) {
                       PlayerSettings{0, 0}, 0);
     const std::vector<std::string> lines = trace_lines(run.view());
     ASSERT_EQ(lines.size(), 2u + 18 * 4);
-    EXPECT_EQ(lines[0], "tick\ttime_ms\torder\tpattern\trow\tframe\tspeed\ttempo\tchan\tnote\tins\tvol"
-                        "\tfreq\tpan");
+    EXPECT_EQ(lines[0],
+              "tick\ttime_ms\torder\tpattern\trow\tframe\tspeed\ttempo\tchan\tnote\tins\tvol"
+              "\tfreq\tpan");
     EXPECT_EQ(lines[1], "0\t0.000\t0\t0\t0\t0\t6\t125\t0\t-1\t-1\t0\t0.000\t0");
     EXPECT_EQ(lines[2], "0\t0.000\t0\t0\t0\t0\t6\t125\t1\t48\t0\t40\t8287.137\t255");
     EXPECT_EQ(lines[1 + 7 * 4], "7\t136.667\t0\t0\t1\t1\t6\t150\t0\t-1\t-1\t0\t0.000\t0");
