@@ -528,10 +528,8 @@ bool xm_load() {
     // The auto-vibrato and the restart position are playback hints beside the record.
     PlaybackHints& hints = working_hints();
     hints.restart_position = h.restart;
-    try {
-        hints.auto_vibrato.assign(m.instruments.size(), AutoVibratoHint{});
-    } catch (const std::bad_alloc&) {
-        return fail(ERROR_ALLOCATING_STRUCTURE);
+    if (!allocated([&] { hints.auto_vibrato.assign(m.instruments.size(), AutoVibratoHint{}); })) {
+        return false;
     }
     for (std::size_t i = 0; i < m.instruments.size(); ++i) {
         if (!load_instrument(in, m.instruments[i], hints.auto_vibrato[i], position)) return false;
