@@ -21,8 +21,6 @@ constexpr uint8_t CELL_VOLUME_ONLY = 0xFE;  // the format's own "no note, volume
 constexpr uint32_t LOOP_END_NONE = 0xFFFFF;
 constexpr uint8_t OPENING_TEMPO = 78;  // Protracker tempo and speed every track opens with
 constexpr uint8_t OPENING_SPEED = 3;
-constexpr uint8_t EFFECT_SPEED = 0xF;
-constexpr uint8_t EFFECT_VOLUME = 0xC;
 
 struct S669Header {
     uint8_t signature[2];  // "if", or "JN" for the extended variant
@@ -155,7 +153,7 @@ void put_cell(const uint8_t* cell) {
         track_put_note(static_cast<uint8_t>(note + NOTE_OFFSET));
     }
     if (note < NOTE_NOTHING || cell[0] == CELL_VOLUME_ONLY) {
-        track_put_pt_effect(EFFECT_VOLUME, static_cast<uint8_t>(volume * 4));
+        track_put_pt_effect(PT_SET_VOLUME, static_cast<uint8_t>(volume * 4));
     }
 }
 
@@ -163,8 +161,8 @@ void put_cell(const uint8_t* cell) {
 // from 669 modules have always stored them so, and only the pattern's rows are played.
 Track build_track(uint8_t channel) {
     track_reset();
-    track_put_pt_effect(EFFECT_SPEED, OPENING_TEMPO);
-    track_put_pt_effect(EFFECT_SPEED, OPENING_SPEED);
+    track_put_pt_effect(PT_SET_SPEED, OPENING_TEMPO);
+    track_put_pt_effect(PT_SET_SPEED, OPENING_SPEED);
     for (uint32_t r = 0; r < STORED_ROWS; ++r) {
         put_cell(state.pattern_buffer.get() + (r * CHANNELS + channel) * CELL_BYTES);
         track_end_row();

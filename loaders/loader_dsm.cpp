@@ -216,7 +216,7 @@ void put_cell(const uint8_t* cell) {
         track_put_instrument(static_cast<uint8_t>(instrument - 1));
     }
     if (note != EMPTY) track_put_note(static_cast<uint8_t>(note - 1));
-    if (volume <= MAX_VOLUME) track_put_pt_effect(12, volume);
+    if (volume <= MAX_VOLUME) track_put_pt_effect(PT_SET_VOLUME, volume);
     put_command(cell[3], cell[4]);
     track_end_row();
 }

@@ -126,7 +126,7 @@ void put_cell(const uint8_t* cell) {
         track_put_note(static_cast<uint8_t>(note + NOTE_OFFSET));
     }
     const auto volume = static_cast<uint8_t>(cell[2] & 15);
-    if (volume != 0) track_put_pt_effect(12, static_cast<uint8_t>(volume * 4));
+    if (volume != 0) track_put_pt_effect(PT_SET_VOLUME, static_cast<uint8_t>(volume * 4));
     if ((cell[3] >> 4) == EFFECT_SET_SPEED) {
         track_put_pt_effect(EFFECT_SET_SPEED, static_cast<uint8_t>(cell[3] & 15));
     }

@@ -220,7 +220,7 @@ void put_tempo_command(uint8_t argument) {
     } else if (argument <= 240) {
         track_put_pt_effect(0xF, tempo_in_bpm(argument));
     } else if (argument == 255) {
-        track_put_pt_effect(0xC, 0);
+        track_put_pt_effect(PT_SET_VOLUME, 0);
     }
 }
 

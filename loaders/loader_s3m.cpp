@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "loaders/s3m_commands.h"
+
 namespace {
 
 constexpr uint32_t PARAGRAPH = 16;  // parapointers count 16-byte units
@@ -32,9 +34,6 @@ constexpr uint8_t NO_CHANNEL = 255;
 constexpr uint16_t SIGNED_SAMPLES = 1;
 constexpr uint8_t INSTRUMENT_LOOPED = 1;
 constexpr uint8_t INSTRUMENT_16BIT = 4;
-constexpr uint8_t TEMPO_FLOOR = 32;  // tempo commands up to this value are dropped
-constexpr uint8_t PT_VOLUME = 0xC;
-constexpr uint8_t PT_EXTENDED = 0xE;
 constexpr char FORMAT_NAME[] = "Screamtracker 3.xx";
 
 struct S3mHeader {
@@ -305,109 +304,17 @@ bool s3m_read_pattern(uint32_t start) {
     return true;
 }
 
-// How a command letter becomes track operations.
-enum class CommandOutput : uint8_t {
-    dropped,
-    pt_effect,    // the Protracker effect `code` with the info
-    opcode,       // the opcode `code` and the info, always
-    slide_after,  // the Protracker effect `code` with 0, then a volume slide with the info
-    special,      // S: by the high nibble of the info
-    tempo,        // T: only above 32
-};
-
-struct CommandForm {
-    CommandOutput output;
-    uint8_t code;
-};
-
-using enum CommandOutput;
-
-// Indexed by command number: 1..24 stand for A..X.
-constexpr CommandForm COMMANDS[] = {
-    {dropped, 0},                   // 0
-    {opcode, OP_S3M_SET_SPEED},     // A
-    {pt_effect, 0xB},               // B
-    {pt_effect, 0xD},               // C
-    {opcode, OP_S3M_VOLUME_SLIDE},  // D
-    {opcode, OP_S3M_SLIDE_DOWN},    // E
-    {opcode, OP_S3M_SLIDE_UP},      // F
-    {pt_effect, 0x3},               // G
-    {pt_effect, 0x4},               // H
-    {opcode, OP_S3M_TREMOR},        // I
-    {pt_effect, 0x0},               // J
-    {slide_after, 0x4},             // K
-    {slide_after, 0x3},             // L
-    {dropped, 0},                   // M
-    {dropped, 0},                   // N
-    {pt_effect, 0x9},               // O
-    {dropped, 0},                   // P
-    {opcode, OP_S3M_RETRIG},        // Q
-    {pt_effect, 0x6},               // R
-    {special, 0},                   // S
-    {tempo, OP_S3M_SET_TEMPO},      // T
-    {dropped, 0},                   // U
-    {dropped, 0},                   // V
-    {dropped, 0},                   // W
-    {pt_effect, 0x8},               // X
-};
-constexpr uint8_t COMMAND_COUNT = sizeof COMMANDS / sizeof COMMANDS[0];
-
-struct SpecialForm {
-    bool kept;
-    uint8_t base;  // Protracker E argument, plus the low nibble
-};
-
-// Command S by its high nibble.
-constexpr SpecialForm SPECIALS[16] = {
-    {true, 0x00}, {true, 0x30}, {true, 0x50}, {true, 0x40}, {true, 0x70}, {false, 0},
-    {false, 0},   {false, 0},   {true, 0x80}, {false, 0},   {false, 0},   {true, 0x60},
-    {true, 0xC0}, {true, 0xD0}, {true, 0xE0}, {false, 0},
-};
-
-void put_opcode(uint8_t opcode, uint8_t argument) {
-    track_put_byte(opcode);
-    track_put_byte(argument);
-}
-
-void put_command(uint8_t command, uint8_t info) {
-    if (command >= COMMAND_COUNT) return;
-    const CommandForm form = COMMANDS[command];
-    switch (form.output) {
-        case dropped:
-            break;
-        case pt_effect:
-            track_put_pt_effect(form.code, info);
-            break;
-        case opcode:
-            put_opcode(form.code, info);
-            break;
-        case slide_after:
-            track_put_pt_effect(form.code, 0);
-            put_opcode(OP_S3M_VOLUME_SLIDE, info);
-            break;
-        case special: {
-            const SpecialForm s = SPECIALS[info >> 4];
-            if (s.kept)
-                track_put_pt_effect(PT_EXTENDED, static_cast<uint8_t>(s.base + (info & 15)));
-            break;
-        }
-        case tempo:
-            if (info > TEMPO_FLOOR) put_opcode(form.code, info);
-            break;
-    }
-}
-
 void put_cell(const S3mCell& cell) {
     if (cell.instrument != 0 && cell.instrument != EMPTY) {
         track_put_instrument(static_cast<uint8_t>(cell.instrument - 1));
     }
     if (cell.note == NOTE_OFF) {
-        track_put_pt_effect(PT_VOLUME, 0);
+        track_put_pt_effect(PT_SET_VOLUME, 0);
     } else if (cell.note != EMPTY) {
         track_put_note(static_cast<uint8_t>((cell.note >> 4) * 12 + (cell.note & 15)));
     }
-    if (cell.volume != EMPTY) track_put_pt_effect(PT_VOLUME, cell.volume);
-    if (cell.command != EMPTY) put_command(cell.command, cell.info);
+    if (cell.volume != EMPTY) track_put_pt_effect(PT_SET_VOLUME, cell.volume);
+    if (cell.command != EMPTY) put_s3m_command(cell.command, cell.info);
 }
 
 Track s3m_convert_track(const S3mCell* cells) {

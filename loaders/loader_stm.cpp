@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "loaders/s3m_commands.h"
+
 namespace {
 
 constexpr uint8_t CHANNELS = 4;
@@ -122,68 +124,22 @@ bool take_header(Module& m, const StmHeader& h) {
     return true;
 }
 
-enum class Output : uint8_t {
-    NOTHING,
-    PT_EFFECT,          // Protracker effect `code` with the info
-    S3M_OPCODE,         // opcode `code` with the info, always written
-    SPEED,              // Protracker speed from the info's high nibble
-    WITH_VOLUME_SLIDE,  // Protracker effect `code` with 0, then a volume slide
-};
-
-struct CommandOutput {
-    Output output;
-    uint8_t code;
-};
-
-// Commands A..L share their letters with Scream Tracker 3; M..O do nothing here.
-constexpr CommandOutput COMMANDS[16] = {
-    {Output::NOTHING, 0},
-    {Output::SPEED, 0xF},
-    {Output::PT_EFFECT, 0xB},
-    {Output::PT_EFFECT, 0xD},
-    {Output::S3M_OPCODE, OP_S3M_VOLUME_SLIDE},
-    {Output::S3M_OPCODE, OP_S3M_SLIDE_DOWN},
-    {Output::S3M_OPCODE, OP_S3M_SLIDE_UP},
-    {Output::PT_EFFECT, 0x3},
-    {Output::PT_EFFECT, 0x4},
-    {Output::S3M_OPCODE, OP_S3M_TREMOR},
-    {Output::PT_EFFECT, 0x0},
-    {Output::WITH_VOLUME_SLIDE, 0x4},
-    {Output::WITH_VOLUME_SLIDE, 0x3},
-    {Output::NOTHING, 0},
-    {Output::NOTHING, 0},
-    {Output::NOTHING, 0},
-};
-
-void put_s3m(uint8_t opcode, uint8_t info) {
-    track_put_byte(opcode);
-    track_put_byte(info);
-}
+// Commands B..L share their letters and meaning with Scream Tracker 3; A sets the speed
+// from the info's high nibble, and M..O do nothing here.
+constexpr uint8_t COMMAND_SET_SPEED = 1;
+constexpr uint8_t LAST_SHARED_COMMAND = 12;
 
 void put_command(uint8_t command, uint8_t info) {
-    const CommandOutput& out = COMMANDS[command & 15];
-    switch (out.output) {
-        case Output::NOTHING:
-            break;
-        case Output::PT_EFFECT:
-            track_put_pt_effect(out.code, info);
-            break;
-        case Output::S3M_OPCODE:
-            put_s3m(out.code, info);
-            break;
-        case Output::SPEED:
-            track_put_pt_effect(out.code, static_cast<uint8_t>(info >> 4));
-            break;
-        case Output::WITH_VOLUME_SLIDE:
-            track_put_pt_effect(out.code, 0);
-            put_s3m(OP_S3M_VOLUME_SLIDE, info);
-            break;
+    if (command == COMMAND_SET_SPEED) {
+        track_put_pt_effect(PT_SET_SPEED, static_cast<uint8_t>(info >> 4));
+    } else if (command <= LAST_SHARED_COMMAND) {
+        put_s3m_command(command, info);
     }
 }
 
 void put_note(uint8_t note) {
     if (note == NOTE_CUT_A || note == NOTE_CUT_B) {
-        track_put_pt_effect(0xC, 0);
+        track_put_pt_effect(PT_SET_VOLUME, 0);
     } else if (note < NOTE_NONE) {
         track_put_note(static_cast<uint8_t>(((note >> 4) + 2) * 12 + (note & 15)));
     }
@@ -194,7 +150,7 @@ void put_cell(const uint8_t* cell) {
     const auto volume = static_cast<uint8_t>((cell[1] & 7) + (cell[2] >> 4) * 8);
     if (instrument != 0) track_put_instrument(static_cast<uint8_t>(instrument - 1));
     put_note(cell[0]);
-    if (volume < NO_VOLUME) track_put_pt_effect(0xC, volume);
+    if (volume < NO_VOLUME) track_put_pt_effect(PT_SET_VOLUME, volume);
     put_command(static_cast<uint8_t>(cell[2] & 15), cell[3]);
 }
 

@@ -158,7 +158,7 @@ void put_effect(uint8_t effect, uint8_t argument) {
             track_put_pt_effect(8, static_cast<uint8_t>(argument * 15));
             break;
         case EFFECT_VOLUME:
-            track_put_pt_effect(12, static_cast<uint8_t>(argument >> 2));
+            track_put_pt_effect(PT_SET_VOLUME, static_cast<uint8_t>(argument >> 2));
             break;
         default:
             track_put_pt_effect(effect, argument);

@@ -26,11 +26,6 @@ constexpr uint8_t LOOP_KIND = 3;
 constexpr uint8_t PING_PONG = 2;
 constexpr uint8_t SIXTEEN_BIT = 16;
 constexpr uint8_t PACKED_CELL = 0x80;
-constexpr uint8_t PT_PORTAMENTO = 0x3;
-constexpr uint8_t PT_VIBRATO = 0x4;
-constexpr uint8_t PT_PANNING = 0x8;
-constexpr uint8_t PT_VOLUME = 0xC;
-constexpr uint8_t PT_EXTENDED = 0xE;
 
 struct XmHeader {
     uint8_t module_name[20];
@@ -223,11 +218,6 @@ constexpr VolumeForm VOLUME_COLUMN[16] = {
 constexpr uint8_t VOLUME_FIRST = 0x10;
 constexpr uint8_t VOLUME_LAST = 0x50;
 
-void put_opcode(uint8_t opcode, uint8_t argument) {
-    track_put_byte(opcode);
-    track_put_byte(argument);
-}
-
 void put_volume_column(uint8_t v) {
     const VolumeForm form = VOLUME_COLUMN[v >> 4];
     const uint8_t y = v & 15;
@@ -237,13 +227,13 @@ void put_volume_column(uint8_t v) {
             break;
         case VolumeOutput::volume:
             if (v <= VOLUME_LAST)
-                track_put_pt_effect(PT_VOLUME, static_cast<uint8_t>(v - VOLUME_FIRST));
+                track_put_pt_effect(PT_SET_VOLUME, static_cast<uint8_t>(v - VOLUME_FIRST));
             break;
         case VolumeOutput::pt_effect:
             track_put_pt_effect(form.code, static_cast<uint8_t>(form.base + argument));
             break;
         case VolumeOutput::opcode:
-            if (y != 0) put_opcode(form.code, argument);
+            if (y != 0) track_put_opcode(form.code, argument);
             break;
     }
 }
@@ -275,7 +265,7 @@ constexpr EffectForm EFFECTS[] = {
     {EffectOutput::pt_effect, 0x9},
     {EffectOutput::opcode, OP_XM_VOLUME_SLIDE},  // A
     {EffectOutput::pt_effect, 0xB},
-    {EffectOutput::pt_effect, 0xC},
+    {EffectOutput::pt_effect, PT_SET_VOLUME},
     {EffectOutput::pt_effect, 0xD},
     {EffectOutput::pt_effect, 0xE},
     {EffectOutput::pt_effect, 0xF},  // B..F
@@ -311,7 +301,7 @@ void put_effect(uint8_t effect, uint8_t parameter) {
             track_put_pt_effect(form.code, parameter);
             break;
         case EffectOutput::opcode:
-            put_opcode(form.code, parameter);
+            track_put_opcode(form.code, parameter);
             break;
         case EffectOutput::key_off:
             track_put_note(TRACK_KEY_OFF);

@@ -75,14 +75,17 @@ void track_put_byte(uint8_t byte) {
     grow_if_needed();
 }
 
+void track_put_opcode(uint8_t opcode, uint8_t argument) {
+    track_put_byte(opcode);
+    track_put_byte(argument);
+}
+
 void track_put_note(uint8_t note) {
-    track_put_byte(OP_NOTE);
-    track_put_byte(note);
+    track_put_opcode(OP_NOTE, note);
 }
 
 void track_put_instrument(uint8_t instrument) {
-    track_put_byte(OP_INSTRUMENT);
-    track_put_byte(instrument);
+    track_put_opcode(OP_INSTRUMENT, instrument);
 }
 
 void track_put_pt_effect(uint8_t effect, uint8_t data) {

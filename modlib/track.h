@@ -10,6 +10,14 @@
 // An encoded track; an empty vector stands for a null track.
 using Track = std::vector<uint8_t>;
 
+// Protracker effects the loaders write by name.
+inline constexpr uint8_t PT_PORTAMENTO = 0x3;
+inline constexpr uint8_t PT_VIBRATO = 0x4;
+inline constexpr uint8_t PT_PANNING = 0x8;
+inline constexpr uint8_t PT_SET_VOLUME = 0xC;
+inline constexpr uint8_t PT_EXTENDED = 0xE;
+inline constexpr uint8_t PT_SET_SPEED = 0xF;
+
 // The shared writer. Every loader builds a track as: track_reset, then per row its
 // operations and track_end_row, then track_finish.
 [[nodiscard]] bool track_writer_init();
@@ -19,6 +27,8 @@ void track_put_byte(uint8_t byte);
 void track_put_note(uint8_t note);
 void track_put_instrument(uint8_t instrument);
 void track_put_pt_effect(uint8_t effect, uint8_t data);
+// Any other opcode with its one argument, written even when the argument is 0.
+void track_put_opcode(uint8_t opcode, uint8_t argument);
 void track_end_row();
 // A copy of exactly the encoded bytes; empty (null) when it cannot be allocated.
 [[nodiscard]] Track track_finish();
