@@ -9,9 +9,8 @@ std::string describe(const char* what, std::size_t index, std::size_t value) {
 }
 
 std::string check_tables(const Module& m) {
-    if (m.channel_count == 0 || m.channel_count > MAX_CHANNELS)
-        return describe("channel count", 0, m.channel_count);
-    if (m.position_count > MAX_POSITIONS) return describe("position count", 0, m.position_count);
+    if (!channel_count_in_range(m)) return describe("channel count", 0, m.channel_count);
+    if (!position_count_in_range(m)) return describe("position count", 0, m.position_count);
     if (m.patterns.size() != std::size_t{m.pattern_count} * m.channel_count)
         return "pattern table size";
     if (m.pattern_rows.size() != m.pattern_count) return "pattern rows size";
@@ -21,27 +20,23 @@ std::string check_tables(const Module& m) {
 }
 
 std::string check_positions(const Module& m) {
-    for (std::size_t i = 0; i < m.position_count; ++i) {
-        if (m.positions[i] >= m.pattern_count) return describe("position", i, m.positions[i]);
-    }
+    if (const auto i = first_position_past_patterns(m))
+        return describe("position", *i, m.positions[*i]);
     return {};
 }
 
 std::string check_patterns(const Module& m) {
-    for (std::size_t p = 0; p < m.pattern_count; ++p) {
-        for (std::size_t c = 0; c < m.channel_count; ++c) {
-            const uint16_t track = m.patterns[p * m.channel_count + c];
-            if (track >= m.track_count)
-                return describe("pattern slot", p * m.channel_count + c, track);
-            const Track& bytes = m.tracks[track];
-            if (bytes.empty()) continue;  // a track that could not be finished reads as empty
-            if (!track_is_well_formed(bytes.data(), bytes.size()))
-                return describe("malformed track", track, bytes.size());
-            // Only the pattern's rows are ever read, so a longer track is sound.
-            if (track_row_count(bytes.data()) < m.pattern_rows[p]) {
-                return describe("rows of track", track, track_row_count(bytes.data()));
-            }
-        }
+    if (const auto slot = first_slot_past_tracks(m))
+        return describe("pattern slot", *slot, m.patterns[*slot]);
+    for (const uint16_t track : m.patterns) {
+        const Track& bytes = m.tracks[track];
+        // A track that could not be finished reads as empty.
+        if (!bytes.empty() && !track_is_well_formed(bytes.data(), bytes.size()))
+            return describe("malformed track", track, bytes.size());
+    }
+    if (const auto slot = first_slot_short_of_rows(m)) {
+        const uint16_t track = m.patterns[*slot];
+        return describe("rows of track", track, track_row_count(m.tracks[track].data()));
     }
     return {};
 }
@@ -72,4 +67,37 @@ std::string module_violation(const Module& module) {
         if (!problem.empty()) return problem;
     }
     return {};
+}
+
+bool channel_count_in_range(const Module& m) {
+    return m.channel_count != 0 && m.channel_count <= MAX_CHANNELS;
+}
+
+bool position_count_in_range(const Module& m) {
+    return m.position_count <= MAX_POSITIONS;
+}
+
+std::optional<std::size_t> first_position_past_patterns(const Module& m) {
+    for (std::size_t i = 0; i < m.position_count; ++i) {
+        if (m.positions[i] >= m.pattern_count) return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> first_slot_past_tracks(const Module& m) {
+    for (std::size_t slot = 0; slot < m.patterns.size(); ++slot) {
+        if (m.patterns[slot] >= m.track_count) return slot;
+    }
+    return std::nullopt;
+}
+
+// Only the pattern's rows are ever read, so a longer track is sound.
+std::optional<std::size_t> first_slot_short_of_rows(const Module& m) {
+    for (std::size_t slot = 0; slot < m.patterns.size(); ++slot) {
+        const Track& track = m.tracks[m.patterns[slot]];
+        if (!track.empty() &&
+            track_row_count(track.data()) < m.pattern_rows[slot / m.channel_count])
+            return slot;
+    }
+    return std::nullopt;
 }

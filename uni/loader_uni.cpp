@@ -2,10 +2,9 @@
 // their names, the pattern tables, counted tracks, then the raw sample data back to back.
 #include "uni/loader_uni.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <optional>
 
+#include "modlib/module_check.h"
 #include "uni/uni_format.h"
 
 namespace {
@@ -26,14 +25,9 @@ bool uni_init() {
 
 // The file is a dump of a record that passed the loaders' checks, so anything else is damage;
 // code that walks the song relies on these counts and indices.
-std::optional<const char*> uni_check_head(const Module& m) {
-    const char* refusal = ERROR_TEXTS[ERROR_LOADING_HEADER];
-    if (m.channel_count == 0 || m.channel_count > MAX_CHANNELS) return refusal;
-    if (m.position_count > MAX_POSITIONS) return refusal;
-    for (uint16_t i = 0; i < m.position_count; ++i) {
-        if (m.positions[i] >= m.pattern_count) return refusal;
-    }
-    return std::nullopt;
+bool uni_head_is_sound(const Module& m) {
+    return channel_count_in_range(m) && position_count_in_range(m) &&
+           !first_position_past_patterns(m);
 }
 
 // A u16 length, then that many bytes; length 0 is a null text.
@@ -82,13 +76,6 @@ bool read_u16_table(std::vector<uint16_t>& table) {
     return true;
 }
 
-bool pattern_table_in_range(const Module& m) {
-    for (const uint16_t track : m.patterns) {
-        if (track >= m.track_count) return false;
-    }
-    return true;
-}
-
 // A u16 length, then the encoded track, which must be complete and exactly that long.
 bool read_track(Track& track) {
     ByteReader& reader = module_reader();
@@ -103,18 +90,6 @@ bool read_track(Track& track) {
     return true;
 }
 
-// Every track a pattern names must hold at least that pattern's rows; only those are read.
-// Converted 669 modules store 64-row tracks for patterns that break earlier.
-bool tracks_fit_patterns(const Module& m) {
-    for (std::size_t p = 0; p < m.pattern_count; ++p) {
-        for (std::size_t c = 0; c < m.channel_count; ++c) {
-            const Track& track = m.tracks[m.patterns[p * m.channel_count + c]];
-            if (!track.empty() && track_row_count(track.data()) < m.pattern_rows[p]) return false;
-        }
-    }
-    return true;
-}
-
 bool uni_load() {
     ByteReader& reader = module_reader();
     Module& m = working_module();
@@ -123,21 +98,20 @@ bool uni_load() {
         return fail_with(ERROR_LOADING_HEADER);
     }
     module_head_read(m, head);
-    if (const auto refusal = uni_check_head(m)) {
-        last_error = *refusal;
-        return false;
-    }
+    if (!uni_head_is_sound(m)) return fail_with(ERROR_LOADING_HEADER);
     if (!read_text(m.song_name) || !read_text(m.format_name) || !read_text(m.comment)) return false;
     if (!alloc_instruments() || !alloc_tracks() || !alloc_patterns()) return false;
     for (Instrument& instrument : m.instruments) {
         if (!read_instrument(instrument)) return false;
     }
     if (!read_u16_table(m.pattern_rows) || !read_u16_table(m.patterns)) return false;
-    if (!pattern_table_in_range(m)) return fail_with(ERROR_LOADING_HEADER);
+    if (first_slot_past_tracks(m)) return fail_with(ERROR_LOADING_HEADER);
     for (Track& track : m.tracks) {
         if (!read_track(track)) return false;
     }
-    if (!tracks_fit_patterns(m)) return fail_with(ERROR_LOADING_TRACK);
+    // Every track a pattern names must hold at least that pattern's rows; only those are
+    // read. Converted 669 modules store 64-row tracks for patterns that break earlier.
+    if (first_slot_short_of_rows(m)) return fail_with(ERROR_LOADING_TRACK);
     // The file stands at the first sample's data; every seek position is 0, so the samples
     // are taken one after another in the order the writer stored them.
     return true;
