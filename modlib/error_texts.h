@@ -28,3 +28,10 @@ extern const char* last_error;
 inline void set_error(ErrorText text) {
     last_error = ERROR_TEXTS[text];
 }
+
+// The one way the module library fails: sets the text and gives false, for
+// `return fail_with(...)`.
+[[nodiscard]] inline bool fail_with(ErrorText text) {
+    set_error(text);
+    return false;
+}

@@ -61,12 +61,6 @@ extern std::FILE* module_file;
 [[nodiscard]] ByteReader& module_reader();
 
 // --- Services for loaders --------------------------------------------------------------------
-// The one way a loader fails: sets the text and gives false, for `return fail_with(...)`.
-[[nodiscard]] inline bool fail_with(ErrorText text) {
-    set_error(text);
-    return false;
-}
-
 // Blocks of at most 65535 bytes, as the format's tables were sized for a 16-bit machine;
 // tables are counted at the widths the record has there (a track reference is 4 bytes),
 // so no file can make the library ask for more than the formats can hold.

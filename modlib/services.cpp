@@ -22,11 +22,7 @@ bool is_trimmed_away(uint8_t byte) {
 }  // namespace
 
 bool table_fits(uint32_t count, uint32_t width) {
-    if (count == 0 || count > MAX_BLOCK / width) {
-        set_error(ERROR_ALLOCATING_STRUCTURE);
-        return false;
-    }
-    return true;
+    return (count != 0 && count <= MAX_BLOCK / width) || fail_with(ERROR_ALLOCATING_STRUCTURE);
 }
 
 std::unique_ptr<uint8_t[]> allocate_block(uint32_t count, uint32_t width) {

@@ -48,10 +48,7 @@ void grow_if_needed() {
 bool track_writer_init() {
     track_writer_free();
     writer.buffer = static_cast<uint8_t*>(std::malloc(GROWTH_STEP));
-    if (writer.buffer == nullptr) {
-        set_error(ERROR_ALLOCATING_STRUCTURE);
-        return false;
-    }
+    if (writer.buffer == nullptr) return fail_with(ERROR_ALLOCATING_STRUCTURE);
     writer.capacity = GROWTH_STEP;
     track_reset();
     return true;
