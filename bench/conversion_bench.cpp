@@ -112,8 +112,9 @@ void run_over_corpus(benchmark::State& state, Job job) {
 }
 
 void BM_ConvertModules(benchmark::State& state) {
-    run_over_corpus(state,
-                    [](const std::filesystem::path& file) { return convert_file(file.c_str()); });
+    run_over_corpus(state, [](const std::filesystem::path& file) {
+        return Converter(ConvertSettings{}).convert(file.c_str());
+    });
 }
 
 void BM_CopyModules(benchmark::State& state) {

@@ -1,13 +1,16 @@
 #include "tunepack/convert.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "modlib/loader.h"
 #include "modlib/program_frame.h"
-#include "tunepack/optimize_tracks.h"
 #include "tunepack/output_file.h"
 #include "tunepack/sample_copy.h"
 #include "tunepack/sample_recorder.h"
@@ -15,8 +18,12 @@
 
 namespace {
 
-bool report(const char* text) {
+constexpr const char* PROGRAM = "TunePack";
+
+// The fixed error line on standard output, then the file and the reason on standard error.
+bool report(const char* text, const char* what, const char* file, const std::string& reason) {
     std::printf("TunePack Error: %s\n", text_or_null(text));
+    print_file_problem(PROGRAM, what, file, reason);
     return false;
 }
 
@@ -31,7 +38,7 @@ void describe_sample(const Module& m, uint16_t index, char* out, std::size_t siz
             if (sample.length == 0 || seen++ != index) continue;
             const char* name = sample.name != nullptr ? sample.name : instrument.name.get();
             std::snprintf(out, size, "instrument %zu, sample %zu (%s)", i + 1, s + 1,
-                          text_or_null(name));
+                          visible_text(text_or_null(name)).c_str());
             return;
         }
     }
@@ -76,35 +83,72 @@ bool missing_data_is_plausible(std::FILE* input) {
     return missing <= std::max(size, MISSING_DATA_ALLOWANCE);
 }
 
-bool write_module(Module& m, std::FILE* input, OutputFile& output) {
-    optimize_tracks(m, stdout);
-    if (!write_uni(output.file(), m)) return report(ERROR_WRITING_OUTPUT);
-    std::printf("Writing samples.. ");
-    if (!copy_samples(m, input, output.file()) || !output.commit()) {
-        std::printf("\n");
-        return report(ERROR_WRITING_OUTPUT);
+bool write_module(Module& m, std::FILE* input, OutputFile& output, const std::string& name,
+                  const ConvertSettings& settings) {
+    std::FILE* report_to = settings.quiet ? nullptr : stdout;
+    optimize_tracks(m, report_to, settings.progress);
+    if (!write_uni(output.file(), m)) {
+        const std::string reason = std::strerror(errno);
+        return report(ERROR_WRITING_OUTPUT, "cannot write", name.c_str(), reason);
     }
-    std::printf("Done.\n");
+    if (!settings.quiet) std::printf("Writing samples.. ");
+    const bool copied = copy_samples(m, input, output.file());
+    const std::string copy_reason = copied ? "" : std::strerror(errno);
+    if (!copied || !output.commit()) {
+        if (!settings.quiet) std::printf("\n");
+        return report(ERROR_WRITING_OUTPUT, "cannot write", name.c_str(),
+                      copied ? output.problem() : copy_reason);
+    }
+    if (!settings.quiet) std::printf("Done.\n");
     return true;
+}
+
+bool same_file(const struct stat& status, dev_t device, ino_t inode) {
+    return status.st_dev == device && status.st_ino == inode;
 }
 
 }  // namespace
 
-bool convert_file(const char* input_name) {
-    std::printf("In file : %s\n", input_name);
+const Converter::Written* Converter::written_before(const std::string& output) const {
+    struct stat status {};
+    if (stat(output.c_str(), &status) != 0) return nullptr;
+    for (const Written& written : written_) {
+        if (same_file(status, written.device, written.inode)) return &written;
+    }
+    return nullptr;
+}
+
+void Converter::remember(const std::string& output, const char* input_name) {
+    struct stat status {};
+    if (stat(output.c_str(), &status) == 0)
+        written_.push_back(Written{status.st_dev, status.st_ino, input_name});
+}
+
+bool Converter::convert(const char* input_name) {
+    const bool quiet = settings_.quiet;
+    if (!quiet) std::printf("In file : %s\n", visible_text(input_name).c_str());
     recorder_reset();
-    InputFile input = open_input(input_name);
-    if (input == nullptr) return report(ERROR_OPENING_INPUT);
+    const OpenedInput input = open_input(input_name);
+    if (input.file == nullptr)
+        return report(ERROR_OPENING_INPUT, "cannot read", input_name, input.problem);
 
-    const std::string name = output_name(input_name);
-    std::printf("Out file: %s\n", name.c_str());
+    const std::string name = output_name(input_name, settings_.output_folder);
+    if (!quiet) std::printf("Out file: %s\n", visible_text(name.c_str()).c_str());
+    if (const Written* earlier = written_before(name)) {
+        return report(
+            ERROR_OPENING_OUTPUT, "cannot write", name.c_str(),
+            "already written from " + visible_text(earlier->input_name.c_str()) + " in this run");
+    }
     OutputFile output;
-    if (!output.open(name, input.get())) return report(ERROR_OPENING_OUTPUT);
+    if (!output.open(name, input.file.get()))
+        return report(ERROR_OPENING_OUTPUT, "cannot write", name.c_str(), output.problem());
 
-    ModulePtr module = load_module_from_file(input.get());
-    if (module == nullptr) return report(last_error);
-    print_song_names(*module);
-    if (!missing_data_is_plausible(input.get()))
-        return report(ERROR_TEXTS[ERROR_LOADING_SAMPLEINFO]);
-    return write_module(*module, input.get(), output);
+    ModulePtr module = load_module_from_file(input.file.get());
+    if (module == nullptr) return report(last_error, "cannot convert", input_name, "");
+    if (!quiet) print_song_names(*module);
+    if (!missing_data_is_plausible(input.file.get()))
+        return report(ERROR_TEXTS[ERROR_LOADING_SAMPLEINFO], "cannot convert", input_name, "");
+    if (!write_module(*module, input.file.get(), output, name, settings_)) return false;
+    remember(name, input_name);
+    return true;
 }

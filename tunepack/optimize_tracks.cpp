@@ -1,5 +1,6 @@
 #include "tunepack/optimize_tracks.h"
 
+#include <cstdint>
 #include <new>
 #include <string_view>
 #include <unordered_map>
@@ -16,7 +17,25 @@ std::string_view track_view(const Track& track) {
 // For each track, the kept track it equals, or NO_EARLIER_TRACK when it is kept itself. Kept
 // tracks are pairwise different, so a track equals at most one of them and a hash of the
 // bytes finds it: the result is that of comparing with every kept track in turn.
-std::vector<uint16_t> find_duplicates(const std::vector<Track>& tracks, std::FILE* progress) {
+// Shows the percentage of tracks done when it differs from the one shown last: a few
+// hundred updates per file at most, instead of one per track.
+class PercentageShown {
+  public:
+    explicit PercentageShown(std::FILE* out) : out_(out) {}
+    void update(uint32_t done, uint32_t count) {
+        const uint32_t percent = done * 100 / count;
+        if (out_ == nullptr || percent == shown_) return;
+        shown_ = percent;
+        std::fprintf(out_, "\rOptimizing: %u%%", percent);
+        std::fflush(out_);
+    }
+
+  private:
+    std::FILE* out_;
+    uint32_t shown_ = UINT32_MAX;
+};
+
+std::vector<uint16_t> find_duplicates(const std::vector<Track>& tracks, PercentageShown& shown) {
     const auto count = static_cast<uint32_t>(tracks.size());
     std::vector<uint16_t> earlier(count, NO_EARLIER_TRACK);
     std::unordered_map<std::string_view, uint16_t> kept;
@@ -29,21 +48,22 @@ std::vector<uint16_t> find_duplicates(const std::vector<Track>& tracks, std::FIL
             if (!added) earlier[j] = place->second;
         }
         if (earlier[j] == NO_EARLIER_TRACK) ++next_number;
-        if (progress != nullptr) std::fprintf(progress, "\rOptimizing: %u%%", j * 100 / count);
+        shown.update(j, count);
     }
     return earlier;
 }
 
 }  // namespace
 
-void optimize_tracks(Module& m, std::FILE* progress) {
+void optimize_tracks(Module& m, std::FILE* report, Progress progress) {
     const std::size_t count = std::min<std::size_t>(m.track_count, m.tracks.size());
     m.tracks.resize(count);
     std::vector<uint16_t> earlier;
     std::vector<uint16_t> renumber;
     std::vector<Track> kept;
     try {
-        earlier = find_duplicates(m.tracks, progress);
+        PercentageShown shown(progress == Progress::PERCENTAGE ? report : nullptr);
+        earlier = find_duplicates(m.tracks, shown);
         renumber.resize(count);
         kept.reserve(count);
     } catch (const std::bad_alloc&) {
@@ -59,7 +79,10 @@ void optimize_tracks(Module& m, std::FILE* progress) {
             ++removed;
         }
     }
-    if (progress != nullptr) std::fprintf(progress, "\rOptimized : %u tracks\n", removed);
+    if (report != nullptr) {
+        std::fprintf(report, "%sOptimized : %u tracks\n",
+                     progress == Progress::PERCENTAGE ? "\r" : "", removed);
+    }
     // A slot naming no track (a damaged file) is left as it is, as a plain scan leaves it.
     for (uint16_t& slot : m.patterns) {
         if (slot < count) slot = renumber[slot];

@@ -5,8 +5,15 @@
 
 #include "modlib/module.h"
 
+// What the optimizer prints besides the closing "Optimized : N tracks" line.
+enum class Progress {
+    FINAL_LINE_ONLY,  // for a file or a pipe
+    PERCENTAGE,       // for a terminal: "\rOptimizing: N%" whenever N changes, overwritten
+};
+
 // Every track equal to an earlier kept one is dropped and its pattern slots point at that
 // one; kept tracks are renumbered in order of first appearance, and a null track is never
-// equal to another. Prints its progress and the number removed to `progress` when given.
-// If the work tables cannot be allocated the module stays as it was.
-void optimize_tracks(Module& module, std::FILE* progress);
+// equal to another. Reports to `report` when given: the number removed, and the progress
+// as asked. If the work tables cannot be allocated the module stays as it was.
+void optimize_tracks(Module& module, std::FILE* report,
+                     Progress progress = Progress::FINAL_LINE_ONLY);

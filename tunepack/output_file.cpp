@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+
+#include "tunepack/signal_cleanup.h"
 
 namespace {
 
@@ -15,13 +18,24 @@ bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// An existing output may be replaced only when it is a plain file and not the input.
-bool may_replace(const std::string& name, std::FILE* input) {
+// Why the output may not be written under this name, or nothing. Only a plain file that is
+// not the input may be replaced; a name too long for the file system shows here, before the
+// conversion, instead of at the rename after it.
+std::string replace_problem(const std::string& name, std::FILE* input) {
     struct stat existing {};
-    if (stat(name.c_str(), &existing) != 0) return true;
+    if (stat(name.c_str(), &existing) != 0) return errno == ENOENT ? "" : std::strerror(errno);
     struct stat source {};
-    if (fstat(fileno(input), &source) != 0) return false;
-    return S_ISREG(existing.st_mode) && !same_file(existing, source);
+    if (fstat(fileno(input), &source) != 0) return std::strerror(errno);
+    if (same_file(existing, source)) return "same file as the input";
+    if (S_ISDIR(existing.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(existing.st_mode)) return "not a plain file";
+    return {};
+}
+
+// The temporary file lies beside the output, so that the rename never crosses file systems.
+std::string temporary_pattern_for(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    return (slash == std::string::npos ? "" : name.substr(0, slash + 1)) + TEMPORARY_PATTERN;
 }
 
 // A file made by mkstemp is private; the UNI file gets what a newly created file gets.
@@ -33,12 +47,13 @@ void give_default_permissions(int descriptor) {
 
 }  // namespace
 
-std::string output_name(const char* input_name) {
+std::string output_name(const char* input_name, const std::string& folder) {
     const char* slash = std::strrchr(input_name, '/');
     std::string base = slash == nullptr ? input_name : slash + 1;
     const std::size_t dot = base.rfind('.');
     if (dot != std::string::npos) base.erase(dot);
-    return base + OUTPUT_EXTENSION;
+    if (folder.empty()) return base + OUTPUT_EXTENSION;
+    return folder + (folder.back() == '/' ? "" : "/") + base + OUTPUT_EXTENSION;
 }
 
 OutputFile::~OutputFile() {
@@ -46,31 +61,46 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::open(const std::string& name, std::FILE* input) {
-    if (!may_replace(name, input)) return false;
-    std::string temporary = TEMPORARY_PATTERN;
+    problem_ = replace_problem(name, input);
+    if (!problem_.empty()) return false;
+    std::string temporary = temporary_pattern_for(name);
+    const SignalsHeld held;
     const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0) return false;
+    if (descriptor < 0) {
+        problem_ = std::strerror(errno);
+        return false;
+    }
+    set_temporary_to_remove(temporary.c_str());
+    temporary_name_ = std::move(temporary);
     give_default_permissions(descriptor);
     file_ = fdopen(descriptor, "wb");
     if (file_ == nullptr) {
+        problem_ = std::strerror(errno);
         close(descriptor);
-        std::remove(temporary.c_str());
+        discard();
         return false;
     }
     // Most writes are a few bytes; a larger buffer saves the system calls of a small one.
     std::setvbuf(file_, nullptr, _IOFBF, OUTPUT_BUFFER_SIZE);
     name_ = name;
-    temporary_name_ = std::move(temporary);
     return true;
 }
 
 bool OutputFile::commit() {
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    if (!closed || std::rename(temporary_name_.c_str(), name_.c_str()) != 0) {
+    if (!closed) {
+        problem_ = std::strerror(errno);
         discard();
         return false;
     }
+    const SignalsHeld held;
+    if (std::rename(temporary_name_.c_str(), name_.c_str()) != 0) {
+        problem_ = std::strerror(errno);
+        discard();
+        return false;
+    }
+    set_temporary_to_remove(nullptr);
     temporary_name_.clear();
     return true;
 }
@@ -78,6 +108,8 @@ bool OutputFile::commit() {
 void OutputFile::discard() {
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
+    const SignalsHeld held;
     if (!temporary_name_.empty()) std::remove(temporary_name_.c_str());
+    set_temporary_to_remove(nullptr);
     temporary_name_.clear();
 }

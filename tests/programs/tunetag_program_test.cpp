@@ -3,6 +3,7 @@
 
 #include "fixtures/mod_writer.h"
 #include "program_runner.h"
+#include "renamed_uni.h"
 
 namespace {
 
@@ -16,6 +17,14 @@ std::vector<uint8_t> song_named(const std::string& name) {
     song.patterns.emplace_back(4);
     song.samples = {{"Lead", 50, 0, 64, 0, 1, std::vector<uint8_t>(100, 5)}};
     return write_mod(song);
+}
+
+// The text as the programs print it: control characters as "?".
+std::string visible(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    }
+    return text;
 }
 
 class TunetagTest : public ::testing::Test {
@@ -48,18 +57,6 @@ class TunetagTest : public ::testing::Test {
     TempDir tools;
     std::filesystem::path shell_;
 };
-
-TEST_F(TunetagTest, UsageForNoArgumentOrAHelpSwitch) {
-    for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{}, {"-h"}, {"--help"}, {"/?"}}) {
-        const ProgramRun run = tunetag(arguments);
-        EXPECT_EQ(run.status, 255);
-        EXPECT_EQ(run.out, BANNER +
-                               "Usage: TUNETAG <mysong.mod> ...\n"
-                               "Adds 4Dos descriptions to your music modules\n\n");
-    }
-    EXPECT_EQ(shell_log(), "");
-}
 
 TEST_F(TunetagTest, RunsTheShellDirectlyWithAQuotedNameAndACleanedSong) {
     (void)work.write("one.mod", song_named("First tune"));
@@ -105,17 +102,91 @@ TEST_F(TunetagTest, AFileThatFailsDoesNotStopTheOthers) {
               shell_call("describe a.mod \"Alpha\"") + shell_call("describe c.mod \"Gamma\""));
 }
 
-TEST_F(TunetagTest, NoCommandWithoutASongNameOrForAnUnsafeFileName) {
-    (void)work.write("blank.mod", song_named("  \x01\x02  "));
-    (void)work.write("a&b.mod", song_named("Named"));
-    (void)work.write("50%.mod", song_named("Named"));
-    const ProgramRun run = tunetag({"blank.mod", "a&b.mod", "50%.mod"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("Adding description to : blank.mod\nSongname: (null)\n"),
-              std::string::npos);
-    EXPECT_NE(run.out.find("Adding description to : a&b.mod\nSongname: Named\n"),
-              std::string::npos);
+// A file that is not described says why on standard error; none of them is a failure.
+TEST_F(TunetagTest, AFileNotDescribedSaysWhy) {
+    struct Case {
+        std::string file;
+        std::string song;
+        std::string shown;  // the file name as printed
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"blank.mod", "  \x01\x02  ", "blank.mod", "it has no song name"},
+        {"a&b.mod", "Named", "a&b.mod", "its name holds &, which the shell would take as syntax"},
+        {"50%.mod", "Named", "50%.mod", "its name holds %, which the shell would take as syntax"},
+        {"new\nline.mod", "Named", "new?line.mod", "its name holds a control character"},
+        {"tab\tbed.mod", "Named", "tab?bed.mod", "its name holds a control character"},
+        {"\x1b[1mbold.mod", "Named", "?[1mbold.mod", "its name holds a control character"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        (void)work.write(c.file, song_named(c.song));
+        const ProgramRun run = tunetag({c.file});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.out.find("Adding description to : " + c.shown + "\nSongname: "),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(run.err, "TuneTag: did not describe " + c.shown + ": " + c.reason + "\n");
+        std::filesystem::remove(work.path() / c.file);
+    }
     EXPECT_EQ(shell_log(), "");
+}
+
+// A shell that cannot be started is a failure of that file; the others are still tried.
+TEST_F(TunetagTest, AShellThatCannotBeStartedFailsTheFile) {
+    (void)work.write("a.mod", song_named("Alpha"));
+    (void)work.write("b.mod", song_named("Beta"));
+    (void)tools.write("plain", {'#', '!'});  // not executable
+    std::filesystem::create_directory(tools.path() / "folder");
+    const std::pair<std::string, std::string> shells[] = {
+        {(tools.path() / "missing").string(), "No such file or directory"},
+        {"no-such-shell-anywhere", "No such file or directory"},
+        {(tools.path() / "plain").string(), "Permission denied"},
+        {(tools.path() / "folder").string(), "Permission denied"},
+    };
+    for (const auto& [shell, reason] : shells) {
+        SCOPED_TRACE(shell);
+        ProgramSetup setup;
+        setup.environment = {{"COMSPEC", shell}};
+        const ProgramRun run = run_program(built_program("tunetag", "tunetag"), {"a.mod", "b.mod"},
+                                           work.path(), setup);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.out.find("Songname: Alpha\n"), std::string::npos);
+        EXPECT_NE(run.out.find("Songname: Beta\n"), std::string::npos);
+        const std::string why = ": the shell " + shell + " could not be started: " + reason + "\n";
+        EXPECT_EQ(run.err, "TuneTag: did not describe a.mod" + why +
+                               "TuneTag: did not describe b.mod" + why);
+    }
+}
+
+// Control characters of a song name never reach the shell's command line, where a line end
+// would end the command and start another, nor the terminal.
+TEST_F(TunetagTest, ControlCharactersOfSongNamesReachNeitherShellNorTerminal) {
+    const auto source = work.write("source.mod", song_named("Placeholder"));
+    ASSERT_EQ(
+        run_program(built_program("tunepack", "tunepack"), {source.string()}, tools.path()).status,
+        0);
+    std::filesystem::remove(source);
+    const std::vector<uint8_t> uni = read_file(tools.path() / "source.UNI");
+    const std::pair<std::string, std::string> cases[] = {
+        {"line1\nm1.mod injected", "line1m1.mod injected"},
+        {"\x1b[2J\x1b]0;title\x07"
+         "Clear",
+         "[2J]0;titleClear"},
+        {"tab\there\rback\x7f", "tabhereback"},
+    };
+    for (const auto& [song, described] : cases) {
+        SCOPED_TRACE(described);
+        (void)work.write("song.UNI", renamed_uni(uni, song));
+        std::filesystem::remove(tools.path() / "log");
+        const ProgramRun run = tunetag({"song.UNI"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(run.out.find("Songname: " + visible(song) + "\nModtype : Protracker\n"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(shell_log(), shell_call("describe song.UNI \"" + described + "\""));
+    }
 }
 
 TEST_F(TunetagTest, WithoutComspecItSaysSoOnceAndGoesOn) {

@@ -31,9 +31,9 @@ Track one_row_track(uint8_t note) {
     return {3, OP_NOTE, note, 0};
 }
 
-std::string optimize_printing(Module& m) {
+std::string optimize_printing(Module& m, Progress progress = Progress::PERCENTAGE) {
     FilePtr out(std::tmpfile());
-    optimize_tracks(m, out.get());
+    optimize_tracks(m, out.get(), progress);
     std::string text(static_cast<std::size_t>(std::ftell(out.get())), 0);
     std::rewind(out.get());
     EXPECT_EQ(std::fread(text.data(), 1, text.size(), out.get()), text.size());
@@ -60,6 +60,18 @@ TEST(OptimizeTracksTest, DifferentTracksKeepTheirNumbers) {
               "\rOptimizing: 0%\rOptimizing: 33%\rOptimizing: 66%\rOptimized : 0 tracks\n");
     EXPECT_EQ(m.track_count, 3);
     EXPECT_EQ(m.patterns, (std::vector<uint16_t>{0, 1, 2}));
+}
+
+// A terminal sees each percentage once, however many tracks there are; a file only the
+// closing line.
+TEST(OptimizeTracksTest, ProgressShowsEachPercentageOnce) {
+    std::string every_percentage;
+    for (int percent = 0; percent < 100; ++percent)
+        every_percentage += "\rOptimizing: " + std::to_string(percent) + "%";
+    Module shown = module_of_tracks(std::vector<Track>(1000, one_row_track(0)));
+    EXPECT_EQ(optimize_printing(shown), every_percentage + "\rOptimized : 999 tracks\n");
+    Module logged = module_of_tracks(std::vector<Track>(1000, one_row_track(0)));
+    EXPECT_EQ(optimize_printing(logged, Progress::FINAL_LINE_ONLY), "Optimized : 999 tracks\n");
 }
 
 TEST(OptimizeTracksTest, FirstEqualTrackWinsAndNullTracksStay) {
@@ -110,6 +122,8 @@ TEST(OutputNameTest, BaseNameWithTheUniExtension) {
         {"song.UNI", "song.UNI"},
     };
     for (const auto& [input, output] : cases) EXPECT_EQ(output_name(input), output) << input;
+    EXPECT_EQ(output_name("mods/song.mod", "out"), "out/song.UNI");
+    EXPECT_EQ(output_name("song.mod", "/tmp/out/"), "/tmp/out/song.UNI");
 }
 
 class RecorderTest : public ::testing::Test {
