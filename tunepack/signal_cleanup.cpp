@@ -48,21 +48,26 @@ void on_ending_signal(int number, siginfo_t* info, void*) {
     if (!comes_back_by_itself(number, info)) raise(number);
 }
 
+bool has_default_action(int number) {
+    struct sigaction current {};
+    return sigaction(number, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+           current.sa_handler == SIG_DFL;
+}
+
 }  // namespace
 
 void remove_temporary_on_signals() {
     sigemptyset(&taken_over);
+    for (int number = 1; number < NSIG; ++number) {
+        if (!is_left_alone(number) && has_default_action(number)) sigaddset(&taken_over, number);
+    }
     struct sigaction action {};
     action.sa_sigaction = on_ending_signal;
     action.sa_flags = SA_SIGINFO | SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
+    action.sa_mask = taken_over;  // one handler at a time
     for (int number = 1; number < NSIG; ++number) {
-        if (is_left_alone(number)) continue;
-        struct sigaction current {};
-        if (sigaction(number, nullptr, &current) != 0) continue;
-        const bool is_default =
-            (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
-        if (is_default && sigaction(number, &action, nullptr) == 0) sigaddset(&taken_over, number);
+        if (sigismember(&taken_over, number) == 1 && sigaction(number, &action, nullptr) != 0)
+            sigdelset(&taken_over, number);
     }
 }
 

@@ -59,6 +59,7 @@ class Terminal {
         if (!wanted) return;
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+        fcntl(master_, F_SETFD, FD_CLOEXEC);  // the program under test gets only its own side
         far_side_ = ptsname(master_);
         // Held open until the child is gone: a terminal that no one has open reads as its end.
         held_far_side_ = open(far_side_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
