@@ -31,7 +31,10 @@ bool DmaChannel::step() {
 }
 
 size_t DmaChannel::pull(uint8_t* out, size_t bytes) {
-    if (!ready()) return 0;
+    if (!ready()) {
+        if (!programmed_) pair_->faults_.unprogrammed_dma_bytes += bytes;
+        return 0;
+    }
     size_t unit = word_channel() ? 2 : 1;
     size_t moved = 0;
     size_t run_start = 0;  // the stretch of consecutive addresses handed to the detector
@@ -160,6 +163,7 @@ void DmaPair::write_register(int controller_index, int reg, uint8_t value) {
             break;
         case 0xB:
             channels[value & 3].mode_ = value;
+            channels[value & 3].programmed_ = true;
             break;
         case 0xC:
             controller.high_byte = false;

@@ -25,7 +25,9 @@ class DmaChannel {
     // Moves up to `bytes` bytes of memory to a device, as the channel is programmed (whole
     // words on channels 4-7). Stops early at terminal count in single-cycle mode, which
     // masks the channel; an auto-init channel reloads and goes on. Returns the bytes moved:
-    // 0 while the channel is masked or not programmed to read memory.
+    // 0 while the channel is masked or not programmed to read memory. Bytes asked of a
+    // channel whose mode no driver ever set count as a fault: the device waits on a channel
+    // nobody set up (a card on another channel than the driver was told).
     size_t pull(uint8_t* out, size_t bytes);
 
     // The channel will move data on the next pull.
@@ -60,6 +62,7 @@ class DmaChannel {
     uint16_t current_address_ = 0;
     uint16_t current_count_ = 0;
     uint8_t mode_ = 0;
+    bool programmed_ = false;  // a mode was written
     bool masked_ = true;
     uint64_t terminal_counts_ = 0;
     StaleDataDetector stale_;

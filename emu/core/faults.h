@@ -15,6 +15,8 @@ struct FaultCounters {
     std::atomic<uint64_t> fifo_starved_frames{0};
     // Interrupt requests that arrived while the previous one on that line was still pending.
     uint64_t dropped_irqs = 0;
+    // DMA bytes a card asked of a channel that no driver had programmed.
+    uint64_t unprogrammed_dma_bytes = 0;
 
     [[nodiscard]] std::string report() const;
 };

@@ -97,7 +97,7 @@ void Machine::run_until(VirtualTime t) {
         // A wait lets time pass even with interrupts disabled.
         if (!follows_wall()) clock_.advance_to(clock_.live() ? clock_.wall() : next);
         catch_up();
-        if (clock_.now() >= t) return;
+        if (clock_.now() >= t || quit_requested()) return;
     }
 }
 

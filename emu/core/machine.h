@@ -76,7 +76,8 @@ class Machine : public PlatformBackend {
     // "BLASTER" or "ULTRASND" variable.
     void attach_card(std::unique_ptr<Card> card);
     // Lets virtual time pass while the program does nothing but take interrupts, each at
-    // the moment it is due. Live mode sleeps in between.
+    // the moment it is due. Live mode sleeps in between. A termination signal ends the wait
+    // early, so a program waiting for a far-off scripted key ends promptly.
     void run_until(VirtualTime t);
     void run_for(VirtualTime duration) { run_until(clock_.now() + duration); }
     // Ctrl-Break, as if pressed: the break handler runs at the next platform call.

@@ -13,8 +13,9 @@ namespace emu {
 
 std::optional<std::deque<ScriptedKey>> parse_key_script(const std::string& text) {
     std::deque<ScriptedKey> keys;
+    // Every entry between commas is a pair: an empty one, trailing or inside, is a mistake.
     size_t at = 0;
-    while (at < text.size()) {
+    while (at <= text.size()) {
         size_t comma = text.find(',', at);
         if (comma == std::string::npos) comma = text.size();
         std::string item = text.substr(at, comma - at);

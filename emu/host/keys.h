@@ -19,7 +19,7 @@ struct ScriptedKey {
     int key;
 };
 
-// Null when the text is not a list of time:key pairs in rising time order.
+// Null when the text is not a list of time:key pairs in rising time order (no empty entry).
 [[nodiscard]] std::optional<std::deque<ScriptedKey>> parse_key_script(const std::string& text);
 
 class KeyStream {

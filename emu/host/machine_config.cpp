@@ -118,7 +118,9 @@ bool read_time(Reader& reader, MachineConfig& config) {
     }
     uint32_t port_ns = 1000;
     if (!reader.number("TUNEKIT_PORT_NS", 1, 1'000'000, port_ns)) return false;
-    config.port_cost = from_ns(port_ns);
+    // Rounded up to whole crystal ticks (70 ns): a cost of none would let a busy-wait loop
+    // spin for ever at the same virtual moment.
+    config.port_cost = time_of_cycle(port_ns, 1'000'000'000);
     return true;
 }
 
@@ -172,6 +174,13 @@ bool read_keys(Reader& reader, MachineConfig& config) {
     return true;
 }
 
+bool read_faults(Reader& reader, MachineConfig& config) {
+    std::string faults = reader.text("TUNEKIT_FAULTS", "0");
+    if (faults != "0" && faults != "1") return reader.fail("TUNEKIT_FAULTS", faults, "0 or 1");
+    config.print_faults = faults == "1";
+    return true;
+}
+
 }  // namespace
 
 std::optional<MachineConfig> config_from_environment(
@@ -182,9 +191,8 @@ std::optional<MachineConfig> config_from_environment(
     config.catch_quit_signals = true;
     Reader reader(environment, error);
     if (!read_cards(reader, config) || !read_time(reader, config) || !read_ems(reader, config) ||
-        !read_audio(reader, config) || !read_keys(reader, config))
+        !read_audio(reader, config) || !read_keys(reader, config) || !read_faults(reader, config))
         return std::nullopt;
-    config.print_faults = reader.text("TUNEKIT_FAULTS", "0") == "1";
     return config;
 }
 

@@ -34,7 +34,7 @@ TEST(DefaultMachineDeathTest, ConfiguredFromTheEnvironmentAndFinishedAtExit) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0),
-        "exit routine ran\n.*DMA underrun: 0 bytes, FIFO starvation: 0 frames, dropped IRQs: 0");
+        "exit routine ran\n.*DMA underrun: 0 bytes, FIFO starvation: 0 frames, dropped IRQs: 0, unprogrammed DMA: 0 bytes");
     std::ifstream file(wav, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
     EXPECT_EQ(bytes.size(), 44u + 44100u * 4);  // one second of silence, header complete

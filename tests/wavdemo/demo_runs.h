@@ -15,7 +15,7 @@
 using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 inline const std::string NO_FAULTS =
-    "emu: DMA underrun: 0 bytes, FIFO starvation: 0 frames, dropped IRQs: 0\n";
+    "emu: DMA underrun: 0 bytes, FIFO starvation: 0 frames, dropped IRQs: 0, unprogrammed DMA: 0 bytes\n";
 
 [[nodiscard]] inline std::filesystem::path wavdemo_program() {
     return built_program("wavdemo", "wavdemo");

@@ -136,6 +136,18 @@ std::vector<TakenCase> taken_cases() {
     WavFile trailing = mono(8, ramp(10));
     trailing.chunks_after_data = {{"LIST", ramp(30)}};
     cases.push_back({"a chunk after the data", trailing, 10, 0, 44});
+    // Chunks between the format and the data are stepped over, whatever they are called;
+    // an odd-sized one is followed by its pad byte.
+    WavFile listed = mono(8, ramp(100));
+    listed.chunks_before_data = {{"LIST", ramp(26)}};
+    cases.push_back({"a list chunk before the data", listed, 100, 0, 44 + 8 + 26});
+    WavFile fact = mono(16, ramp(100));
+    fact.chunks_before_data = {{"fact", {50, 0, 0, 0}}, {"cue ", ramp(7)}};
+    cases.push_back({"a fact and an odd-sized chunk", fact, 50, 5, 44 + 12 + 16});
+    WavFile extended_fact = mono(8, ramp(40));
+    extended_fact.format_extra = {0, 0};
+    extended_fact.chunks_before_data = {{"fact", {40, 0, 0, 0}}};
+    cases.push_back({"18-byte format, then fact", extended_fact, 40, 0, 46 + 12});
     return cases;
 }
 
@@ -191,16 +203,28 @@ std::vector<RefusedCase> refused_cases() {
     WavFile stereo = mono(16, ramp(400));
     stereo.channels = 2;
     cases.push_back({"stereo", write_wav(stereo), WAV_NOT_MONO_TEXT});
-    WavFile listed = mono(8, ramp(100));
-    listed.chunks_before_data = {{"LIST", ramp(26)}};
-    cases.push_back({"a list chunk before the data", write_wav(listed), WAV_NOT_WAV_TEXT});
-    WavFile fact = mono(8, ramp(100));
-    fact.chunks_before_data = {{"fact", {100, 0, 0, 0}}};
-    cases.push_back({"a fact chunk before the data", write_wav(fact), WAV_NOT_WAV_TEXT});
-    // The chunk order is checked before the channel count.
     WavFile stereo_fact = stereo;
-    stereo_fact.chunks_before_data = fact.chunks_before_data;
-    cases.push_back({"stereo with a fact chunk", write_wav(stereo_fact), WAV_NOT_WAV_TEXT});
+    stereo_fact.chunks_before_data = {{"fact", {100, 0, 0, 0}}};
+    cases.push_back({"stereo with a fact chunk", write_wav(stereo_fact), WAV_NOT_MONO_TEXT});
+    WavFile adpcm = mono(8, ramp(100));
+    adpcm.format_tag = 2;
+    cases.push_back({"compressed (format tag 2)", write_wav(adpcm), WAV_NOT_WAV_TEXT});
+    WavFile no_data = mono(8, {});
+    no_data.chunks_before_data = {{"LIST", ramp(20)}};
+    std::vector<uint8_t> no_data_bytes = write_wav(no_data);
+    no_data_bytes.resize(36 + 8 + 20);  // the file ends with the list chunk
+    cases.push_back({"no data chunk after the others", no_data_bytes, WAV_NOT_WAV_TEXT});
+    // A chunk size that, taken as a signed offset, would seek back onto its own header.
+    WavFile looping = mono(8, ramp(10));
+    looping.chunks_before_data = {{"junk", {}}};
+    std::vector<uint8_t> looping_bytes = write_wav(looping);
+    for (size_t i = 40; i < 44; ++i) looping_bytes[i] = i == 40 ? 0xF8 : 0xFF;
+    cases.push_back({"a chunk size of 2^32 - 8", looping_bytes, WAV_NOT_WAV_TEXT});
+    WavFile huge = mono(8, ramp(10));
+    huge.chunks_before_data = {{"junk", {}}};
+    std::vector<uint8_t> huge_bytes = write_wav(huge);
+    huge_bytes[43] = 0x7F;
+    cases.push_back({"a chunk larger than the file", huge_bytes, WAV_NOT_WAV_TEXT});
     cases.push_back({"no RIFF", with_bytes(good, 0, "RIFX"), WAV_NOT_WAV_TEXT});
     cases.push_back({"no WAVE", with_bytes(good, 8, "AVI "), WAV_NOT_WAV_TEXT});
     cases.push_back({"no fmt", with_bytes(good, 12, "fmt_"), WAV_NOT_WAV_TEXT});
@@ -218,7 +242,7 @@ std::vector<RefusedCase> refused_cases() {
     std::vector<uint8_t> far = good;
     far[19] = 0x40;
     cases.push_back({"format chunk past the end", far, WAV_NOT_WAV_TEXT});
-    // Below 16 the skip goes backwards, and there is no "data" there either.
+    // Smaller than its own standard fields.
     std::vector<uint8_t> small = good;
     small[16] = 8;
     cases.push_back({"format chunk of 8 bytes", small, WAV_NOT_WAV_TEXT});
@@ -353,7 +377,7 @@ TEST_F(WavLoader, CorpusStereoAndAdpcmFilesAreRefused) {
             ++stereo;
             EXPECT_STREQ(last_error, "Only mono WAV's are supported");
         } else {
-            // ADPCM keeps a fact chunk before its data; the format tag itself is not read.
+            // ADPCM: its format tag says the data are not PCM samples.
             ++compressed;
             EXPECT_STREQ(last_error, "Not a WAV file");
         }
