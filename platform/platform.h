@@ -94,6 +94,9 @@ void file_close(int16_t file);
 // precisions such as %4.4s and %02X.
 void console_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void console_vprint(const char* format, va_list arguments);
+// The same onto the error output (standard error; DOS handle 2), for notes that must not
+// mix with what a program prints as its result.
+void console_error_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The variable's value, or null when it is not set.
 [[nodiscard]] const char* env_get(const char* name);
 // Waits for a key and returns its character, without echo.
@@ -103,3 +106,10 @@ using BreakHandler = bool (*)();
 void break_handler_set(BreakHandler handler);
 // Registers a routine to run when the program ends (at most eight).
 void exit_routine_add(void (*routine)());
+
+// --- Folders ---------------------------------------------------------------------------------
+// The current folder, as a user would name it in a message.
+[[nodiscard]] const char* current_folder();
+// The folder of the program's installed data files, or null when it has none (a program
+// run from its build folder, or on DOS, where data lives beside the program's files).
+[[nodiscard]] const char* data_folder();

@@ -1,5 +1,6 @@
 // wavdemo: finds a sound device, loads the effects "b1.wav" and "b2.wav" from the current
-// folder and plays them on four voices when the keys 1 to 4 are pressed, until 'q'.
+// folder (or the installed data folder) and plays them on four voices when the keys 1 to 4
+// are pressed, until 'q'.
 #include "drivers/gus.h"
 #include "drivers/sb.h"
 #include "modlib/error_texts.h"
@@ -7,6 +8,7 @@
 #include "sound/driver.h"
 #include "sound/ems.h"
 #include "sound/timer.h"
+#include "wavdemo/effect_files.h"
 #include "wavdemo/effect_keys.h"
 #include "wavdemo/wav_loader.h"
 
@@ -53,20 +55,22 @@ void print_device_line() {
                   static_cast<unsigned>(mixing_rate));
 }
 
-void print_wave_error() {
+// The fixed line, then for an effect that could not be opened where it was looked for.
+void print_wave_error(const char* name) {
     console_print("Wavload error: %s.\n", last_error);
+    if (last_error == WAV_CANNOT_OPEN_TEXT) print_effect_folders(name);
 }
 
 // Both effects, or neither: a failure frees what was loaded.
 bool load_effects(SampleInfo* effects[2]) {
-    effects[0] = wav_load("b1.wav");
+    effects[0] = effect_load("b1.wav");
     if (effects[0] == nullptr) {
-        print_wave_error();
+        print_wave_error("b1.wav");
         return false;
     }
-    effects[1] = wav_load("b2.wav");
+    effects[1] = effect_load("b2.wav");
     if (effects[1] == nullptr) {
-        print_wave_error();
+        print_wave_error("b2.wav");
         wav_free(effects[0]);
         return false;
     }
@@ -102,9 +106,42 @@ void run_demo() {
     wav_free(effects[1]);
 }
 
+// What the demo does and its keys, for --help.
+void print_help() {
+    console_print(
+        "Usage: wavdemo\n"
+        "Finds a sound card (a Gravis Ultrasound, else a Sound Blaster), loads the effects\n"
+        "b1.wav and b2.wav (mono 8- or 16-bit PCM) from the current folder, or else from the\n"
+        "installed data folder, and plays them while you press the keys:\n"
+        "  1  b1.wav on the left at 12000 Hz      2  b1.wav left of centre at 13000 Hz\n"
+        "  3  b2.wav in the centre at 10000 Hz    4  b2.wav right of centre at 12000 Hz\n"
+        "  q  quit (also the end of the input, or a termination signal)\n"
+        "Keys are read one at a time without echo; Ctrl-C does not end the demo.\n");
+}
+
+bool is_text(const char* text, const char* expected) {
+    while (*text != '\0' && *text == *expected) {
+        ++text;
+        ++expected;
+    }
+    return *text == *expected;
+}
+
+bool asks_for_help(const char* argument) {
+    return is_text(argument, "--help") || is_text(argument, "-h") || is_text(argument, "/?");
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        if (argc == 2 && asks_for_help(argv[1])) {
+            print_help();
+            return 0;
+        }
+        console_error_print("wavdemo: takes no arguments but --help\n");
+        return 2;
+    }
     print_banner();
     apply_settings();
     register_drivers();

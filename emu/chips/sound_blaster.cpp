@@ -149,6 +149,12 @@ void SoundBlaster::mix(VirtualTime from, VirtualTime to, int32_t* mix, size_t co
     live_.mix(from, to, mix, count);
 }
 
+std::string SoundBlaster::finish_recording() {
+    if (!recording_) return {};
+    recording_->close();
+    return recording_->error();
+}
+
 void SoundBlaster::stream_started(const SbFormat& format, VirtualTime first_frame) {
     live_.stream_started(format, first_frame);
     // The first time the card plays, it takes over the machine's WAV file, if there is one.

@@ -44,6 +44,7 @@ class SoundBlaster : public Card,
     void remove_listener(SbStreamListener& listener) { dsp_.stream().remove_listener(listener); }
     // The card's own recording, once it has taken over the machine's WAV file.
     [[nodiscard]] const SbWavRecorder* recording() const { return recording_.get(); }
+    [[nodiscard]] std::string finish_recording() override;
 
     uint8_t read(uint16_t port) override;
     void write(uint16_t port, uint8_t value) override;

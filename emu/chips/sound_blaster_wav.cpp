@@ -26,7 +26,7 @@ void SbWavRecorder::open(const SbFormat& format) {
     std::string path = next_path();
     file_ = std::fopen(path.c_str(), "wb");
     if (file_ == nullptr) {
-        ok_ = false;
+        failed(path);
         return;
     }
     files_.push_back(path);
@@ -37,16 +37,26 @@ void SbWavRecorder::open(const SbFormat& format) {
     write_header();
 }
 
+void SbWavRecorder::failed(const std::string& path) {
+    if (error_.empty()) error_ = wav_write_error(path);
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+}
+
 void SbWavRecorder::write_header() {
-    wav_header_write(file_, WavFormat{rate_, format_.channels, format_.bits},
-                     static_cast<uint32_t>(data_bytes_));
+    if (!wav_header_write(file_, WavFormat{rate_, format_.channels, format_.bits},
+                          static_cast<uint32_t>(data_bytes_)))
+        failed(files_.back());
 }
 
 void SbWavRecorder::stream_frames(const uint8_t* data, size_t count) {
     if (file_ == nullptr) return;
     size_t bytes =
         std::min<uint64_t>(count * format_.frame_bytes(), WAV_MAX_DATA_BYTES - data_bytes_);
-    std::fwrite(data, 1, bytes, file_);
+    if (std::fwrite(data, 1, bytes, file_) != bytes) {
+        failed(files_.back());
+        return;
+    }
     data_bytes_ += bytes;
     since_header_ += count;
     if (since_header_ >= rate_) {
@@ -59,7 +69,8 @@ void SbWavRecorder::close() {
     if (file_ == nullptr) return;
     if (data_bytes_ & 1) std::fputc(0, file_);
     write_header();
-    std::fclose(file_);
+    if (file_ == nullptr) return;
+    if (std::fclose(file_) != 0) error_ = wav_write_error(files_.back());
     file_ = nullptr;
 }
 

@@ -29,13 +29,16 @@ class SbWavRecorder : public SbStreamListener {
     void close();
     // The files written so far, in order.
     [[nodiscard]] const std::vector<std::string>& files() const { return files_; }
-    // False when a file could not be created (the frames for it are then lost).
-    [[nodiscard]] bool ok() const { return ok_; }
+    // False when a file could not be created or written (the frames for it are then lost).
+    [[nodiscard]] bool ok() const { return error_.empty(); }
+    // Why, or nothing.
+    [[nodiscard]] const std::string& error() const { return error_; }
 
   private:
     [[nodiscard]] std::string next_path() const;
     void open(const SbFormat& format);
     void write_header();
+    void failed(const std::string& path);
 
     std::string path_;
     std::vector<std::string> files_;
@@ -44,7 +47,7 @@ class SbWavRecorder : public SbStreamListener {
     uint32_t rate_ = 0;
     uint64_t data_bytes_ = 0;
     uint64_t since_header_ = 0;  // frames
-    bool ok_ = true;
+    std::string error_;  // the first failure only
 };
 
 }  // namespace emu

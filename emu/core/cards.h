@@ -45,6 +45,9 @@ struct Board;
 class Card : public AudioSource {
   public:
     [[nodiscard]] virtual const CardConfig& card_config() const = 0;
+    // Completes a recording of the card's own; returns why it could not all be written, or
+    // nothing.
+    [[nodiscard]] virtual std::string finish_recording() { return {}; }
 };
 
 // The card device for `card_config`, or null when one of its ports is taken.

@@ -31,10 +31,16 @@ std::unique_ptr<emu::Machine>& default_machine() {
     return machine;
 }
 
+// A recording that could not all be written ends the program with status 1, whatever main
+// returned: the run did not do what was asked of it.
 void end_of_program() {
     emu::Machine& machine = *default_machine();
     machine.run_exit_routines();
     machine.shutdown();
+    if (machine.output_failed()) {
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
 }
 
 }  // namespace

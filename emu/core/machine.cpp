@@ -65,17 +65,23 @@ void Machine::open_sink() {
     if (kind == SinkKind::automatic) kind = clock_.live() ? SinkKind::live : SinkKind::wav;
     if (kind == SinkKind::live) {
         uint32_t latency = config_.audio_rate * config_.latency_ms / 1000;
-        sink_ = SdlSink::open(config_.audio_rate, latency, faults_);
+        std::string why;
+        sink_ = SdlSink::open(config_.audio_rate, latency, faults_, why);
         if (!sink_ && config_.sink == SinkKind::live) {
-            startup_error_ = "no live audio device can be opened";
+            startup_error_ = "no live audio device can be opened (" + why + ")";
             return;
         }
-        if (!sink_) kind = SinkKind::wav;
+        if (!sink_) {
+            std::fprintf(stderr, "emu: no audio device can be opened (%s); the sound goes to %s\n",
+                         why.c_str(), config_.wav_path.c_str());
+            kind = SinkKind::wav;
+        }
     }
     if (kind == SinkKind::wav) {
         auto wav = std::make_unique<WavSink>(config_.wav_path, config_.audio_rate);
         if (!wav->ok()) {
-            startup_error_ = "cannot create " + config_.wav_path;
+            startup_error_ = wav->error().empty() ? "cannot create " + config_.wav_path
+                                                  : wav->error();
             return;
         }
         sink_ = std::move(wav);
@@ -115,8 +121,16 @@ void Machine::shutdown() {
     audio_.run_until(clock_.now());
     audio_.set_sink(null_sink_);
     if (sink_) sink_->close();
+    std::vector<std::string> errors;
+    if (sink_ && !sink_->error().empty()) errors.push_back(sink_->error());
+    for (const std::unique_ptr<Card>& card : cards_) {
+        std::string error = card->finish_recording();
+        if (!error.empty()) errors.push_back(error);
+    }
     terminal_.reset();
     if (config_.print_faults) std::fprintf(stderr, "emu: %s\n", faults_.report().c_str());
+    for (const std::string& error : errors) std::fprintf(stderr, "emu: %s\n", error.c_str());
+    output_failed_ = !errors.empty();
 }
 
 void Machine::enter() {

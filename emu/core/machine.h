@@ -85,8 +85,12 @@ class Machine : public PlatformBackend {
     // The routines registered with exit_routine_add, last first, once.
     void run_exit_routines();
     // Writes the sound due up to now, closes the sink and prints the fault counters when
-    // configured. Nothing runs after it.
+    // configured, and on stderr every sound file that could not all be written. Nothing
+    // runs after it.
     void shutdown();
+    // After shutdown: a sound file could not all be written (the program must not end
+    // as if it had succeeded).
+    [[nodiscard]] bool output_failed() const { return output_failed_; }
 
     uint8_t* memory() override { return memory_.data(); }
     uint8_t port_in(uint16_t port) override;
@@ -166,6 +170,7 @@ class Machine : public PlatformBackend {
     std::vector<void (*)()> exit_routines_;
     bool exit_routines_done_ = false;
     bool shut_down_ = false;
+    bool output_failed_ = false;
 };
 
 }  // namespace emu

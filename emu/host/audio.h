@@ -25,6 +25,8 @@ class AudioSink {
     // card's rate and format) and writes no more mixed frames; it returns the file's path,
     // or an empty text when it has no file to give (the live device, none, or given already).
     [[nodiscard]] virtual std::string hand_over_file() { return {}; }
+    // Why the sound could not all be written (a full disk), or nothing.
+    [[nodiscard]] virtual std::string error() const { return {}; }
 };
 
 class NullSink : public AudioSink {

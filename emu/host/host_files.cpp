@@ -1,6 +1,7 @@
 #include "emu/host/host_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,13 +9,32 @@
 
 namespace emu {
 
+namespace {
+
+// Only plain files are DOS files. Opened without waiting, so a FIFO (whose open would block
+// until a writer came) is refused rather than hanging the program, as are directories and
+// devices; the check is made on the descriptor itself, so nothing can be swapped in between.
+int open_plain_file(const char* name) {
+    int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
 HostFiles::~HostFiles() {
     for (int fd : descriptors_)
         if (fd >= 0) ::close(fd);
 }
 
 int16_t HostFiles::open(const char* name) {
-    int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    int fd = open_plain_file(name);
     if (fd < 0) return -1;
     for (size_t handle = 0; handle < descriptors_.size(); ++handle) {
         if (descriptors_[handle] < 0) {

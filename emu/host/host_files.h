@@ -15,6 +15,7 @@ class HostFiles {
     HostFiles& operator=(const HostFiles&) = delete;
     ~HostFiles();
 
+    // -1 unless `name` is a plain file that can be read (never a FIFO, directory or device).
     [[nodiscard]] int16_t open(const char* name);
     [[nodiscard]] int32_t read(int16_t file, void* buffer, uint16_t count);
     [[nodiscard]] int32_t seek(int16_t file, int32_t offset, SeekFrom from);

@@ -1,17 +1,48 @@
 #include "emu/host/sdl_sink.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
 
 namespace emu {
 
+namespace {
+
+// Standard error goes to /dev/null for as long as it lives: the audio libraries below SDL
+// print their probing failures there themselves, a dozen lines for a missing sound card.
+class QuietStandardError {
+  public:
+    QuietStandardError() : saved_(::dup(STDERR_FILENO)) {
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+    ~QuietStandardError() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+
+  private:
+    int saved_;
+};
+
+}  // namespace
+
 SdlSink::SdlSink(uint32_t latency_frames, FaultCounters& faults)
     : fifo_(latency_frames * 4), latency_frames_(latency_frames), faults_(faults) {}
 
 std::unique_ptr<SdlSink> SdlSink::open(uint32_t rate, uint32_t latency_frames,
-                                       FaultCounters& faults) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+                                       FaultCounters& faults, std::string& why) {
+    QuietStandardError quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        why = SDL_GetError();
+        return nullptr;
+    }
     std::unique_ptr<SdlSink> sink(new SdlSink(latency_frames, faults));
     SDL_AudioSpec wanted{};
     wanted.freq = static_cast<int>(rate);
@@ -23,6 +54,7 @@ std::unique_ptr<SdlSink> SdlSink::open(uint32_t rate, uint32_t latency_frames,
     SDL_AudioSpec obtained{};
     sink->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (sink->device_ == 0) {
+        why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }

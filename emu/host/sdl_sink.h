@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "emu/core/faults.h"
 #include "emu/host/audio.h"
@@ -14,9 +15,10 @@ namespace emu {
 
 class SdlSink : public AudioSink {
   public:
-    // Null when no audio device can be opened.
+    // Null when no audio device can be opened, with the audio library's reason in `why`.
+    // The library's own complaints while it probes (ALSA's lines) are kept off the terminal.
     [[nodiscard]] static std::unique_ptr<SdlSink> open(uint32_t rate, uint32_t latency_frames,
-                                                       FaultCounters& faults);
+                                                       FaultCounters& faults, std::string& why);
     SdlSink(const SdlSink&) = delete;
     SdlSink& operator=(const SdlSink&) = delete;
     ~SdlSink() override;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 
 namespace emu {
 
@@ -19,7 +21,7 @@ void put32(uint8_t* at, uint32_t value) {
 
 }  // namespace
 
-void wav_header_write(std::FILE* file, const WavFormat& format, uint32_t data_bytes) {
+bool wav_header_write(std::FILE* file, const WavFormat& format, uint32_t data_bytes) {
     const uint32_t frame_bytes = uint32_t{format.channels} * (format.bits / 8u);
     std::array<uint8_t, WAV_HEADER_BYTES> header{};
     std::copy_n("RIFF", 4, header.begin());
@@ -37,9 +39,13 @@ void wav_header_write(std::FILE* file, const WavFormat& format, uint32_t data_by
     put32(&header[40], data_bytes);
     const long end = std::ftell(file);
     std::fseek(file, 0, SEEK_SET);
-    std::fwrite(header.data(), 1, header.size(), file);
+    bool written = std::fwrite(header.data(), 1, header.size(), file) == header.size();
     if (end > static_cast<long>(WAV_HEADER_BYTES)) std::fseek(file, end, SEEK_SET);
-    std::fflush(file);
+    return std::fflush(file) == 0 && written;
+}
+
+std::string wav_write_error(const std::string& path) {
+    return "cannot write " + path + ": " + std::strerror(errno);
 }
 
 }  // namespace emu

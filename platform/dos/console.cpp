@@ -7,10 +7,11 @@
 namespace {
 
 constexpr uint16_t STANDARD_OUTPUT = 1;
+constexpr uint16_t STANDARD_ERROR = 2;
 
 class ConsoleSink final : public TextSink {
   public:
-    ConsoleSink() = default;
+    explicit ConsoleSink(uint16_t handle) : handle_(handle) {}
     ConsoleSink(const ConsoleSink&) = delete;
     ConsoleSink& operator=(const ConsoleSink&) = delete;
     ~ConsoleSink() { flush(); }
@@ -31,13 +32,14 @@ class ConsoleSink final : public TextSink {
     void flush() {
         if (used_ == 0) return;
         RealRegisters r = near_registers(0x4000);
-        r.bx = STANDARD_OUTPUT;
+        r.bx = handle_;
         r.cx = used_;
         r.dx = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(buffer_));
         real_int21(&r);
         used_ = 0;
     }
 
+    uint16_t handle_;
     char buffer_[128];
     uint16_t used_ = 0;
 };
@@ -52,6 +54,14 @@ void console_print(const char* format, ...) {
 }
 
 void console_vprint(const char* format, va_list arguments) {
-    ConsoleSink sink;
+    ConsoleSink sink(STANDARD_OUTPUT);
     format_text(sink, format, arguments);
+}
+
+void console_error_print(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    ConsoleSink sink(STANDARD_ERROR);
+    format_text(sink, format, arguments);
+    va_end(arguments);
 }

@@ -1,4 +1,5 @@
-// The program's life on DOS: static constructors, main, the exit routines, and Ctrl-Break.
+// The program's life on DOS: static constructors, main with the words of its command line,
+// the exit routines, and Ctrl-Break.
 // Every way out runs the exit routines, so the vectors and the timer the program took over
 // are given back even when it is stopped by Ctrl-Break.
 #include "platform/dos/environment.h"
@@ -6,7 +7,7 @@
 #include "platform/dos/real_mode.h"
 #include "platform/platform.h"
 
-int main();
+int main(int argc, char** argv);
 
 extern "C" {
 // The static constructors, gathered by the linker script.
@@ -30,6 +31,39 @@ struct ExitRoutines {
 
 ExitRoutines exit_routines;
 BreakHandler break_handler = nullptr;
+
+// The command tail in the PSP: a length byte at 80h, then the text after the program's name.
+constexpr uint16_t PSP_COMMAND_TAIL = 0x80;
+constexpr uint8_t MAX_ARGUMENTS = 16;
+char command_words[128];
+char* arguments[MAX_ARGUMENTS + 2];
+char program_name[] = "";  // DOS does not pass it in the tail
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Splits the tail at blanks, as a DOS C runtime does for main (without quotes).
+int load_arguments() {
+    uint8_t length = far_read8(FarPtr{dos_psp_segment, PSP_COMMAND_TAIL});
+    if (length > sizeof command_words - 1) length = sizeof command_words - 1;
+    for (uint8_t i = 0; i < length; ++i) {
+        command_words[i] = static_cast<char>(far_read8(
+            FarPtr{dos_psp_segment, static_cast<uint16_t>(PSP_COMMAND_TAIL + 1 + i)}));
+        if (command_words[i] == '\r') length = i;
+    }
+    command_words[length] = '\0';
+    int count = 0;
+    arguments[count++] = program_name;
+    for (char* at = command_words; *at != '\0' && count <= MAX_ARGUMENTS;) {
+        while (is_blank(*at)) *at++ = '\0';
+        if (*at == '\0') break;
+        arguments[count++] = at;
+        while (*at != '\0' && !is_blank(*at)) ++at;
+    }
+    arguments[count] = nullptr;
+    return count;
+}
 
 // Last registered, first run, like atexit.
 void run_exit_routines() {
@@ -94,5 +128,6 @@ void runtime_start() {
     environment_load();
     keys_load();
     run_constructors();
-    program_exit(static_cast<uint8_t>(main()));
+    int count = load_arguments();
+    program_exit(static_cast<uint8_t>(main(count, arguments)));
 }

@@ -1,6 +1,8 @@
 // The seam's operations on the host: each one forwards to the installed backend.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/host/backend.h"
@@ -124,6 +126,37 @@ void console_vprint(const char* format, va_list arguments) {
         platform_backend().console_write(large.data(), static_cast<size_t>(length));
     }
     va_end(again);
+}
+
+// Error notes go straight to standard error: they are the host's, not the virtual PC's.
+void console_error_print(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+}
+
+const char* current_folder() {
+    static const std::string folder = [] {
+        std::error_code error;
+        std::filesystem::path path = std::filesystem::current_path(error);
+        return error ? std::string(".") : path.string();
+    }();
+    return folder.c_str();
+}
+
+// Installed, the program lies in <prefix>/bin and its data in <prefix>/share/tunekit: the
+// build says how the one is reached from the other.
+const char* data_folder() {
+    static const std::string folder = [] {
+        std::error_code error;
+        std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error) return std::string();
+        std::filesystem::path data = program.parent_path() / TUNEKIT_DATA_FROM_PROGRAM;
+        if (!std::filesystem::is_directory(data, error)) return std::string();
+        return data.lexically_normal().string();
+    }();
+    return folder.empty() ? nullptr : folder.c_str();
 }
 
 const char* env_get(const char* name) {

@@ -194,7 +194,7 @@ void first_routine() {
 
 }  // namespace
 
-int main() {
+int main(int /*argc*/, char** /*argv*/) {
     console_print("[%5d|%-4s|%04X|%c|%lu|%%]\n", -42, "ab", 0xBEEFu, 'z', 4000000000ul);
     check_memory();
     check_vectors();
