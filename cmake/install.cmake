@@ -42,10 +42,12 @@ add_custom_target(tunekit_install_files ALL DEPENDS ${compressed_files})
 
 install(FILES README.md "${TUNEKIT_PACKAGE_DIR}/copyright" "${changelog}"
         DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT programs)
-# The effects wavdemo plays, made by tools/make_effects when it is built.
+# The effects wavdemo plays, made by tools/make_effects when it is built. They are data the
+# program reads, so they go to the data folder it looks in, never under share/doc (which a
+# system may leave out).
 if(TARGET wavdemo AND TARGET effects)
   install(FILES "${CMAKE_BINARY_DIR}/wavdemo/b1.wav" "${CMAKE_BINARY_DIR}/wavdemo/b2.wav"
-          DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT programs)
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/tunekit" COMPONENT programs)
 endif()
 # Every Debian package carries its own copyright and changelog.
 install(FILES "${TUNEKIT_PACKAGE_DIR}/copyright" "${changelog}"

@@ -64,12 +64,16 @@ void dos_free(uint16_t segment);
 #include "dos/far_memory.h"
 #else
 extern uint8_t* platform_memory;  // 1 MiB + 64 KiB, so segment:offset never leaves it
-[[nodiscard]] inline uint8_t far_read8(FarPtr p) { return platform_memory[far_linear(p)]; }
+[[nodiscard]] inline uint8_t far_read8(FarPtr p) {
+    return platform_memory[far_linear(p)];
+}
 [[nodiscard]] inline uint16_t far_read16(FarPtr p) {
     uint32_t a = far_linear(p);
     return static_cast<uint16_t>(platform_memory[a] | (platform_memory[a + 1] << 8));
 }
-inline void far_write8(FarPtr p, uint8_t v) { platform_memory[far_linear(p)] = v; }
+inline void far_write8(FarPtr p, uint8_t v) {
+    platform_memory[far_linear(p)] = v;
+}
 inline void far_write16(FarPtr p, uint16_t v) {
     uint32_t a = far_linear(p);
     platform_memory[a] = static_cast<uint8_t>(v);

@@ -27,8 +27,7 @@ bool join_path(char (&path)[PATH_BYTES], const char* folder, const char* name) {
 SampleInfo* effect_load(const char* name) {
     SampleInfo* effect = wav_load(name);
     const char* folder = data_folder();
-    if (effect != nullptr || last_error != WAV_CANNOT_OPEN_TEXT || folder == nullptr)
-        return effect;
+    if (effect != nullptr || last_error != WAV_CANNOT_OPEN_TEXT || folder == nullptr) return effect;
     char path[PATH_BYTES];
     if (!join_path(path, folder, name)) return nullptr;
     return wav_load(path);
@@ -39,7 +38,7 @@ void print_effect_folders(const char* name) {
     if (folder == nullptr) {
         console_error_print("wavdemo: %s was looked for in %s\n", name, current_folder());
     } else {
-        console_error_print("wavdemo: %s was looked for in %s and in %s\n", name,
-                            current_folder(), folder);
+        console_error_print("wavdemo: %s was looked for in %s and in %s\n", name, current_folder(),
+                            folder);
     }
 }

@@ -47,7 +47,7 @@ class SbWavRecorder : public SbStreamListener {
     uint32_t rate_ = 0;
     uint64_t data_bytes_ = 0;
     uint64_t since_header_ = 0;  // frames
-    std::string error_;  // the first failure only
+    std::string error_;          // the first failure only
 };
 
 }  // namespace emu

@@ -12,6 +12,10 @@ VirtualTime Clock::wall() const {
     return from_ns(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
 }
 
+void Clock::leave_out(VirtualTime lag) {
+    start_ += std::chrono::nanoseconds(to_ns(lag));
+}
+
 void Clock::sleep_until(VirtualTime t) const {
     if (!live() || t == NEVER) return;
     std::this_thread::sleep_until(start_ + std::chrono::nanoseconds(to_ns(t)));

@@ -26,6 +26,9 @@ class Clock {
     [[nodiscard]] VirtualTime wall() const;
     // Live: sleeps until the wall clock reaches `t`. Deterministic: returns at once.
     void sleep_until(VirtualTime t) const;
+    // Live: the wall clock reads `lag` less from now on, as if that stretch had never passed
+    // (the host held the program up for longer than the machine can make good).
+    void leave_out(VirtualTime lag);
 
   private:
     TimeMode mode_;

@@ -80,8 +80,8 @@ void Machine::open_sink() {
     if (kind == SinkKind::wav) {
         auto wav = std::make_unique<WavSink>(config_.wav_path, config_.audio_rate);
         if (!wav->ok()) {
-            startup_error_ = wav->error().empty() ? "cannot create " + config_.wav_path
-                                                  : wav->error();
+            startup_error_ =
+                wav->error().empty() ? "cannot create " + config_.wav_path : wav->error();
             return;
         }
         sink_ = std::move(wav);
@@ -168,12 +168,19 @@ void Machine::catch_up() {
 // interrupts are brought up to the wall clock in time order, each handler running at the
 // moment its interrupt was due. A late thread so does exactly what a punctual one would
 // (a driver reads the DMA position its timer interrupt would have found), and the live
-// device's FIFO covers the delay. A lag longer than MAX_CATCH_UP is given up on.
+// device's FIFO covers the delay. A lag longer than MAX_CATCH_UP is left out of virtual time
+// altogether: bringing the chips over it at once played the cards' rings unrefilled, and
+// doing all of that work in one go made the next lag longer still, so a process short of
+// CPU fell further behind at every step. Left out, the stretch costs nothing; the machine
+// goes on from where it was, and only the live device hears the gap.
 void Machine::catch_up_to_wall() {
     VirtualTime wall = clock_.wall();
+    if (wall - clock_.now() > MAX_CATCH_UP) {
+        clock_.leave_out(wall - clock_.now());
+        wall = clock_.now();
+    }
     catching_up_ = true;
-    for (VirtualTime next = scheduler_.next_event(); next <= wall && wall - next < MAX_CATCH_UP;
-         next = scheduler_.next_event()) {
+    for (VirtualTime next = scheduler_.next_event(); next <= wall; next = scheduler_.next_event()) {
         clock_.advance_to(next);
         scheduler_.run_all_due(clock_.now());
         check_break();

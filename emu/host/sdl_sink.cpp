@@ -85,10 +85,15 @@ void SdlSink::callback(void* self, uint8_t* stream, int length) {
     auto& sink = *static_cast<SdlSink*>(self);
     size_t wanted = static_cast<size_t>(length) / 4;
     auto* frames = reinterpret_cast<int16_t*>(stream);
-    size_t got = sink.fifo_.pop(frames, wanted);
+    // After running dry the device waits for the cushion to fill again, as at the start:
+    // otherwise a machine that came back at the device's own pace would keep it on the edge,
+    // a little short at every call.
+    if (sink.refilling_ && sink.fifo_.size() >= sink.latency_frames_) sink.refilling_ = false;
+    size_t got = sink.refilling_ ? 0 : sink.fifo_.pop(frames, wanted);
     if (got < wanted) {
         std::memset(frames + got * 2, 0, (wanted - got) * 4);
         sink.faults_.fifo_starved_frames.fetch_add(wanted - got, std::memory_order_relaxed);
+        sink.refilling_ = true;
     }
 }
 

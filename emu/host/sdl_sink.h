@@ -1,6 +1,7 @@
 // The live audio device, through SDL2. Frames go into a FrameFifo; SDL's callback thread
 // takes them out and plays silence (counted as starvation) when the FIFO runs dry. Playback
-// starts once the FIFO holds the latency's worth, so the device has a cushion from the start.
+// starts once the FIFO holds the latency's worth, so the device has a cushion from the start,
+// and starts again so whenever it ran dry.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,7 @@ class SdlSink : public AudioSink {
     FaultCounters& faults_;
     uint32_t device_ = 0;
     bool playing_ = false;
+    bool refilling_ = false;  // the callback thread's own
     bool closed_ = false;
 };
 

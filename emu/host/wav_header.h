@@ -23,8 +23,7 @@ struct WavFormat {
 // Writes the header for `data_bytes` of sound at the start of `file`, returns to where the
 // file stood (just past the header when nothing was written yet) and flushes; false when
 // the file did not take it all (a full disk), then with errno saying why.
-[[nodiscard]] bool wav_header_write(std::FILE* file, const WavFormat& format,
-                                    uint32_t data_bytes);
+[[nodiscard]] bool wav_header_write(std::FILE* file, const WavFormat& format, uint32_t data_bytes);
 
 // "cannot write <path>: <the reason errno gives>".
 [[nodiscard]] std::string wav_write_error(const std::string& path);

@@ -48,8 +48,8 @@ int load_arguments() {
     uint8_t length = far_read8(FarPtr{dos_psp_segment, PSP_COMMAND_TAIL});
     if (length > sizeof command_words - 1) length = sizeof command_words - 1;
     for (uint8_t i = 0; i < length; ++i) {
-        command_words[i] = static_cast<char>(far_read8(
-            FarPtr{dos_psp_segment, static_cast<uint16_t>(PSP_COMMAND_TAIL + 1 + i)}));
+        command_words[i] = static_cast<char>(
+            far_read8(FarPtr{dos_psp_segment, static_cast<uint16_t>(PSP_COMMAND_TAIL + 1 + i)}));
         if (command_words[i] == '\r') length = i;
     }
     command_words[length] = '\0';

@@ -109,6 +109,22 @@ void console_print(const char* format, ...) {
     va_end(arguments);
 }
 
+// Text needs no machine: until a program first uses one, it goes straight to standard
+// output (as the default machine would put it), so a program that only prints its usage
+// never builds a machine, never opens a sound device and never writes a sound file.
+namespace {
+
+void console_write(const char* text, size_t length) {
+    if (installed == nullptr) {
+        std::fwrite(text, 1, length, stdout);
+        std::fflush(stdout);
+        return;
+    }
+    installed->console_write(text, length);
+}
+
+}  // namespace
+
 void console_vprint(const char* format, va_list arguments) {
     char small[256];
     va_list again;
@@ -119,11 +135,11 @@ void console_vprint(const char* format, va_list arguments) {
         return;
     }
     if (static_cast<size_t>(length) < sizeof small) {
-        platform_backend().console_write(small, static_cast<size_t>(length));
+        console_write(small, static_cast<size_t>(length));
     } else {
         std::vector<char> large(static_cast<size_t>(length) + 1);
         std::vsnprintf(large.data(), large.size(), format, again);
-        platform_backend().console_write(large.data(), static_cast<size_t>(length));
+        console_write(large.data(), static_cast<size_t>(length));
     }
     va_end(again);
 }

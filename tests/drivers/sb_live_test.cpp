@@ -1,7 +1,12 @@
 // The same playback under the live clock, as a user hears it: ten seconds into the WAV file
-// with every fault counter at 0, again while every core is kept busy, and into the SDL2
-// audio device through its "dummy" and "disk" drivers.
+// with every fault counter at 0, again while every core is kept busy by a known load, again
+// with the program's thread held up halfway, and into the SDL2 audio device through its
+// "dummy" and "disk" drivers. However busy the host, a held-up thread must not make the
+// card play its ring unrefilled: the machine either catches up in order or leaves the
+// stretch out.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -15,15 +20,21 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr int64_t TEN_SECONDS = 10000;
 
-// One thread per core doing floating-point work without a pause, for as long as it lives.
+// One thread per core doing floating-point work without a pause, for as long as it lives,
+// at the lowest priority: every core is busy, as with a build in the background, but the
+// load is bounded and known, so what the test measures is the machine and not how the
+// host shares its cores among the test's own threads and whatever else runs.
 class BusyCores {
   public:
     BusyCores() {
         unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         for (unsigned i = 0; i < cores; ++i) {
             threads_.emplace_back([this, i] {
+                static_cast<void>(setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19));
                 double x = 1.0 + i;
                 while (!stop_.load(std::memory_order_relaxed)) x = std::sqrt(x * x + 1.0);
                 sink_.store(x, std::memory_order_relaxed);
@@ -43,6 +54,22 @@ class BusyCores {
     std::vector<std::thread> threads_;
 };
 
+// The card played exactly the mixer's stream, into the file, with no fault, and `ms` of it.
+void expect_clean_live_playback(const sb_playback::Setup& setup,
+                                const sb_playback::Result& result) {
+    EXPECT_EQ(result.underrun_bytes, 0u);
+    EXPECT_EQ(result.dropped_irqs, 0u);
+    EXPECT_EQ(result.starved_frames, 0u);
+    // The run lasts `ms` of virtual time (a hold-up the machine left out is not in it), and
+    // a little more when the host held the thread up at the very end.
+    double seconds = static_cast<double>(result.played.size()) / 4 / result.rate;
+    double wanted = static_cast<double>(setup.ms) / 1000;
+    EXPECT_GE(seconds, wanted - 0.01);
+    EXPECT_LT(seconds, wanted + 0.5);
+    sb_playback::expect_mixers_stream(result);
+    sb_playback::expect_wav_of(setup.wav_path, result);
+}
+
 void play_live_into_wav(bool loaded) {
     TempDir dir;
     sb_playback::Setup setup;
@@ -56,16 +83,7 @@ void play_live_into_wav(bool loaded) {
         sb_playback::play(setup, result);
     }
     if (::testing::Test::HasFatalFailure()) return;
-    EXPECT_EQ(result.underrun_bytes, 0u);
-    EXPECT_EQ(result.dropped_irqs, 0u);
-    EXPECT_EQ(result.starved_frames, 0u);
-    // Ten seconds of wall time are ten seconds of sound (and a little more when the host held
-    // the thread up at the very end).
-    double seconds = static_cast<double>(result.played.size()) / 4 / result.rate;
-    EXPECT_GE(seconds, 9.99);
-    EXPECT_LT(seconds, 10.5);
-    sb_playback::expect_mixers_stream(result);
-    sb_playback::expect_wav_of(setup.wav_path, result);
+    expect_clean_live_playback(setup, result);
 }
 
 TEST(SbLive, TenSecondsIntoTheWavFile) {
@@ -74,6 +92,25 @@ TEST(SbLive, TenSecondsIntoTheWavFile) {
 
 TEST(SbLive, TenSecondsIntoTheWavFileWithEveryCoreBusy) {
     play_live_into_wav(true);
+}
+
+// Held up shorter than the machine catches up (its interrupts then run late, each at its
+// own moment) and longer (the stretch is left out): either way the card never plays stale
+// data, and the sound has no gap.
+TEST(SbLive, ThreadHeldUpHalfway) {
+    for (std::chrono::milliseconds hold_up : {120ms, 700ms}) {
+        SCOPED_TRACE(hold_up.count());
+        TempDir dir;
+        sb_playback::Setup setup;
+        setup.time = emu::TimeMode::live;
+        setup.ms = 2000;
+        setup.hold_up = hold_up;
+        setup.wav_path = (dir.path() / "held.wav").string();
+        sb_playback::Result result;
+        sb_playback::play(setup, result);
+        if (HasFatalFailure()) return;
+        expect_clean_live_playback(setup, result);
+    }
 }
 
 TEST(SbLive, IntoTheSdlDevice) {

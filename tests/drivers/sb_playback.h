@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drivers/dma.h"
@@ -84,6 +86,9 @@ struct Setup {
     uint16_t ring = 4000;  // as the demo has it
     int64_t ms = 2000;
     uint32_t audio_rate = 44100;
+    // Live time: the program's thread stops this long halfway, making no platform call, as
+    // when the host gives its core to others.
+    std::chrono::milliseconds hold_up{0};
 };
 
 struct Result {
@@ -130,7 +135,13 @@ inline void play(const Setup& setup, Result& result) {
     driver_play_start();
     start_voices(first, second);
     timer_enable(slot);
-    pc.run_ms(setup.ms);
+    pc.run_ms(setup.ms / 2);
+    std::this_thread::sleep_for(setup.hold_up);
+    pc.run_ms(setup.ms - setup.ms / 2);
+    // The end is taken with interrupts off, as a program would make it one step: in live
+    // time a thread held up between switching the updates off and reading the card would
+    // otherwise let the card play on unrefilled meanwhile.
+    uint16_t state = interrupts_disable();
     timer_disable(slot);
     // What the card played up to now; stopping turns the speaker off before the reset.
     static_cast<void>(dma_remaining(sb_state().dma_channel));
@@ -138,6 +149,7 @@ inline void play(const Setup& setup, Result& result) {
     result.underrun_bytes = pc.machine().faults().dma_underrun_bytes;
     result.dropped_irqs = pc.machine().faults().dropped_irqs;
     result.starved_frames = pc.machine().faults().fifo_starved_frames.load();
+    interrupts_restore(state);
     driver_play_stop();
 
     result.lead = (bytes_at_first_update / setup.ring + 1) * setup.ring;

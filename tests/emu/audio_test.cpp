@@ -130,11 +130,14 @@ TEST(FrameFifoTest, ProducerAndConsumerThreadsSeeEveryFrameOnce) {
     consumer.join();
 }
 
-TEST(SdlSinkTest, DummyDeviceDrainsTheFifoAndCountsStarvation) {
+// Run dry, the device waits for the latency's worth again before it takes more, as at the
+// start, rather than living from hand to mouth.
+TEST(SdlSinkTest, DummyDeviceDrainsTheFifoCountsStarvationAndRefills) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     emu::FaultCounters faults;
-    std::unique_ptr<emu::SdlSink> sink = emu::SdlSink::open(44100, 2048, faults);
-    if (!sink) GTEST_SKIP() << "SDL has no dummy audio driver here";
+    std::string why;
+    std::unique_ptr<emu::SdlSink> sink = emu::SdlSink::open(44100, 2048, faults, why);
+    if (!sink) GTEST_SKIP() << "SDL has no dummy audio driver here: " << why;
     std::vector<int16_t> frames(2 * 4096, 100);
     sink->write(frames.data(), 1024);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -144,6 +147,13 @@ TEST(SdlSinkTest, DummyDeviceDrainsTheFifoAndCountsStarvation) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(sink->queued(), 0u);
     EXPECT_GT(faults.fifo_starved_frames.load(), 0u);
+    sink->write(frames.data(), 1024);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(sink->queued(), 1024u);
+    sink->write(frames.data(), 2048);
+    for (int i = 0; i < 200 && sink->queued() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(sink->queued(), 0u);
     sink->close();
 }
 

@@ -16,7 +16,8 @@ TEST(KeyScriptTest, ParsesTimesInMilliseconds) {
     ASSERT_EQ(script->size(), 3u);
     EXPECT_EQ((*script)[1].at, emu::from_ms(1500));
     EXPECT_EQ((*script)[2].key, 'q');
-    for (const char* bad : {"1", "1:", "1:ab", ":1", "-5:1", "10:1,5:2", "1:1,,2:2"})
+    for (const char* bad :
+         {"1", "1:", "1:ab", ":1", "-5:1", "10:1,5:2", "1:1,,2:2", "1:1,", ",1:1", ","})
         EXPECT_FALSE(emu::parse_key_script(bad)) << bad;
 }
 

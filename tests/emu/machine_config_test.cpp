@@ -44,7 +44,7 @@ TEST(MachineConfigTest, ReadsEveryVariable) {
     EXPECT_EQ(emu::card_environment_value(config->cards[0]), "A240 I7 D3 T4");
     EXPECT_EQ(config->ems_pages, 100);
     EXPECT_EQ(config->time, emu::TimeMode::deterministic);
-    EXPECT_EQ(config->port_cost, emu::from_ns(500));
+    EXPECT_EQ(config->port_cost, 8);  // 500 ns is 7.16 crystal ticks, rounded up
     EXPECT_EQ(config->sink, emu::SinkKind::wav);
     EXPECT_EQ(config->wav_path, "/tmp/out.wav");
     EXPECT_EQ(config->audio_rate, 22050u);
@@ -60,14 +60,41 @@ TEST(MachineConfigTest, ReadsEveryVariable) {
     EXPECT_EQ(config->ems_pages, 0);
 }
 
+// Every cost accepted makes a port access take time, or a busy-wait loop would never end:
+// a crystal tick is 69.8 ns, and a part of one counts as a whole.
+TEST(MachineConfigTest, PortCostRoundsUpToWholeTicks) {
+    const std::pair<const char*, emu::VirtualTime> cases[] = {
+        {"1", 1}, {"69", 1}, {"70", 2}, {"1000", 15}, {"1000000", 14319}};
+    for (const auto& [ns, ticks] : cases) {
+        std::string error;
+        std::optional<emu::MachineConfig> config =
+            emu::config_from_environment({{"TUNEKIT_PORT_NS", ns}}, error);
+        ASSERT_TRUE(config) << error;
+        EXPECT_EQ(config->port_cost, ticks) << ns;
+    }
+}
+
 TEST(MachineConfigTest, MalformedValuesNameTheVariable) {
     const std::pair<const char*, const char*> cases[] = {
         {"TUNEKIT_CARDS", "sb16,sbpro"},  // two Sound Blasters
-        {"TUNEKIT_CARDS", "awe32"},      {"TUNEKIT_CARDS", ""},        {"TUNEKIT_SB", "A220 Ix"},
-        {"TUNEKIT_GUS", "240,3,3,11"},   {"TUNEKIT_EMS", "0"},         {"TUNEKIT_TIME", "fast"},
-        {"TUNEKIT_PORT_NS", "-1"},       {"TUNEKIT_AUDIO", "speaker"}, {"TUNEKIT_RATE", "100"},
+        {"TUNEKIT_CARDS", "awe32"},
+        {"TUNEKIT_CARDS", ""},
+        {"TUNEKIT_SB", "A220 Ix"},
+        {"TUNEKIT_GUS", "240,3,3,11"},
+        {"TUNEKIT_EMS", "0"},
+        {"TUNEKIT_TIME", "fast"},
+        {"TUNEKIT_PORT_NS", "-1"},
+        {"TUNEKIT_AUDIO", "speaker"},
+        {"TUNEKIT_RATE", "100"},
         {"TUNEKIT_KEYS", "200:1,100:2"},  // out of order
         {"TUNEKIT_KEYS", "abc"},
+        // An empty entry is one rule, wherever it stands.
+        {"TUNEKIT_KEYS", "500:1,"},
+        {"TUNEKIT_KEYS", ",500:1"},
+        {"TUNEKIT_KEYS", "1:1,,2:2"},
+        {"TUNEKIT_FAULTS", "yes"},
+        {"TUNEKIT_FAULTS", ""},
+        {"TUNEKIT_FAULTS", "2"},
     };
     for (const auto& [name, value] : cases) {
         std::string error;

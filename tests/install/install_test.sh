@@ -89,8 +89,9 @@ expect_line DESCRIPT.ION "describe \"old style.mod\" \"$OLD_STYLE\""
   fail "the UNI copy traces otherwise than its source"
 
 if [[ " ${programs[*]} " == *" wavdemo "* ]]; then
-  expect_installed share/doc/tunekit/b1.wav share/doc/tunekit/b2.wav
-  cp "$PREFIX/share/doc/tunekit/b1.wav" "$PREFIX/share/doc/tunekit/b2.wav" .
+  # From a folder without effects: the installed ones are found in the data folder.
+  expect_installed share/tunekit/b1.wav share/tunekit/b2.wav
+  [ ! -e b1.wav ] && [ ! -e b2.wav ] || fail "effects in the run folder"
   env -u BLASTER -u ULTRASND TUNEKIT_CARDS=gus,sb16 TUNEKIT_TIME=deterministic \
     TUNEKIT_AUDIO=wav TUNEKIT_WAV=session.wav TUNEKIT_KEYS=100:1,400:3,900:q \
     "$PREFIX/bin/wavdemo" >wavdemo.out </dev/null || fail "wavdemo failed: $(cat wavdemo.out)"

@@ -1,5 +1,6 @@
 // A program that installs nothing runs on the machine the TUNEKIT_* variables describe, and
-// its exit routines, sound output and fault report are finished when it exits.
+// its exit routines, sound output and fault report are finished when it exits. A run that
+// never made a sound leaves no WAV file.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,11 +35,9 @@ TEST(DefaultMachineDeathTest, ConfiguredFromTheEnvironmentAndFinishedAtExit) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0),
-        "exit routine ran\n.*DMA underrun: 0 bytes, FIFO starvation: 0 frames, dropped IRQs: 0, unprogrammed DMA: 0 bytes");
-    std::ifstream file(wav, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
-    EXPECT_EQ(bytes.size(), 44u + 44100u * 4);  // one second of silence, header complete
-    EXPECT_EQ(bytes[40] | (bytes[41] & 0xFF) << 8 | (bytes[42] & 0xFF) << 16, 44100 * 4);
+        "exit routine ran\n.*DMA underrun: 0 bytes, FIFO starvation: 0 frames, dropped IRQs: 0, "
+        "unprogrammed DMA: 0 bytes");
+    EXPECT_FALSE(std::ifstream(wav).good()) << "a second of silence was left in " << wav;
 }
 
 TEST(DefaultMachineDeathTest, MalformedConfigurationStopsTheProgram) {

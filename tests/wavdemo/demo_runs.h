@@ -15,7 +15,8 @@
 using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 inline const std::string NO_FAULTS =
-    "emu: DMA underrun: 0 bytes, FIFO starvation: 0 frames, dropped IRQs: 0, unprogrammed DMA: 0 bytes\n";
+    "emu: DMA underrun: 0 bytes, FIFO starvation: 0 frames, dropped IRQs: 0, unprogrammed DMA: 0 "
+    "bytes\n";
 
 [[nodiscard]] inline std::filesystem::path wavdemo_program() {
     return built_program("wavdemo", "wavdemo");
@@ -39,6 +40,15 @@ class DemoFolder {
     [[nodiscard]] ProgramRun run(const std::string& cards, const std::string& keys,
                                  const Environment& extra = {}) const {
         return run_program(wavdemo_program(), {}, dir_.path(), setup(cards, keys, extra));
+    }
+
+    // The same through `sh -c script`, the demo's path as $0: for runs that take arguments,
+    // signals or a time limit. The script is to put its own limit ("timeout 60") on the demo.
+    [[nodiscard]] ProgramRun run_script(const std::string& script, const std::string& cards,
+                                        const std::string& keys,
+                                        const Environment& extra = {}) const {
+        return run_program("/bin/sh", {"-c", script, wavdemo_program().string()}, dir_.path(),
+                           setup(cards, keys, extra));
     }
 
     // The same with standard input read from `input` (no key script): through a shell, and

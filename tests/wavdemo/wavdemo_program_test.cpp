@@ -119,8 +119,8 @@ struct MissingCase {
     bool b2;
 };
 
-// Either effect missing: the wave-load line after the device line, and playback never starts
-// (the Sound Blaster never plays, so nothing but silence is written).
+// Either effect missing: the wave-load line after the device line, a note of where the
+// first missing one was looked for, and playback never starts (so no sound file is left).
 TEST(WavdemoProgram, WithoutAnEffect) {
     for (const MissingCase c :
          {MissingCase{"no b1.wav", false, true}, MissingCase{"no b2.wav", true, false},
@@ -134,8 +134,10 @@ TEST(WavdemoProgram, WithoutAnEffect) {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(after_banner(run.out), EMS_LINE + sb_line(16, "stereo", 44100) +
                                              "Wavload error: Couldn't open wav file.\n");
-        EXPECT_EQ(run.err, NO_FAULTS);
-        EXPECT_FALSE(has_sound(folder.wav()));
+        EXPECT_EQ(run.err,
+                  std::string("wavdemo: ") + (c.b1 ? "b2.wav" : "b1.wav") + " was looked for in " +
+                      std::filesystem::canonical(folder.path()).string() + "\n" + NO_FAULTS);
+        EXPECT_FALSE(std::filesystem::exists(folder.wav()));
     }
 }
 
