@@ -24,9 +24,10 @@ void remember(uint8_t& memory, uint8_t argument) {
     if (argument != 0) memory = argument;
 }
 
-// Periods per slide step: Scream Tracker 3's and XM's periods are four times finer.
+// Periods per slide step: Scream Tracker 3's and XM's periods are four times finer than
+// Protracker's, and the routine keeps Scream Tracker 3's in sixteenths besides.
 int32_t slide_unit(const Player& player) {
-    return player.scale == SCALE_PROTRACKER ? 1 : 4;
+    return player.scale == SCALE_PROTRACKER ? 1 : 4 * period_fine_steps(player.scale);
 }
 
 void slide_period(Player& player, Channel& channel, int32_t delta) {
@@ -51,10 +52,13 @@ void add_panning(Channel& channel, int16_t delta) {
 
 // --- Pitch -------------------------------------------------------------------------------------
 
-void arpeggio(Player&, Channel& channel, uint8_t argument, uint8_t tick) {
+void arpeggio(Player& player, Channel& channel, uint8_t argument, uint8_t tick) {
     remember(channel.arpeggio_memory, argument);
     const uint8_t value = channel.arpeggio_memory;
-    const uint8_t step = static_cast<uint8_t>(tick % 3);
+    // Fast Tracker 2 counts its ticks down from the speed, and steps the arpeggio by them.
+    const uint8_t counted =
+        player.rules == RULES_FAST && tick != 0 ? static_cast<uint8_t>(player.speed - tick) : tick;
+    const uint8_t step = static_cast<uint8_t>(counted % 3);
     channel.arpeggio = step == 0 ? 0 : step == 1 ? high(value) : low(value);
 }
 
@@ -87,14 +91,27 @@ void tone_portamento(Player& player, Channel& channel, uint8_t argument, uint8_t
     tone_portamento_step(player, channel, tick);
 }
 
-int16_t vibrato_shift(const Player& player) {
-    return player.scale == SCALE_PROTRACKER ? 7 : 5;
+// Vibrato swings by depth / 128 of the wave in Protracker periods, the magnitude rounded
+// towards zero; Scream Tracker 3 swings by the same whole Protracker periods in its own.
+// XM's periods take depth / 32 of it.
+int32_t vibrato_offset(const Player& player, int32_t value, uint8_t depth) {
+    switch (player.scale) {
+        case SCALE_PROTRACKER:
+            return value * depth / 128;
+        case SCALE_SCREAM:
+            return value * depth / 128 * 4 * period_fine_steps(player.scale);
+        default:
+            return value * depth / 32;
+    }
 }
 
 void vibrato_step(Player& player, Channel& channel, uint8_t tick) {
-    if (tick == 0) return;
+    // Scream Tracker 3 keeps a running vibrato's swing over the first tick of a row; the
+    // others play that tick at the plain period.
+    if (tick == 0 && player.rules != RULES_SCREAM) return;
     const int32_t value = waveform_value(channel.vibrato_wave, channel.vibrato_position);
-    channel.period_offset = value * channel.vibrato_depth >> vibrato_shift(player);
+    channel.period_offset = vibrato_offset(player, value, channel.vibrato_depth);
+    if (tick == 0) return;
     channel.vibrato_position =
         static_cast<uint8_t>((channel.vibrato_position + channel.vibrato_speed) & 63);
 }
@@ -303,11 +320,13 @@ void scream_slide(Player& player, Channel& channel, uint8_t argument, uint8_t ti
     remember(channel.slide_down, argument);
     const uint8_t value = channel.slide_down;
     if (value >= 0xF0) {
-        if (tick == 0) slide_period(player, channel, sign * low(value) * 4);
+        if (tick == 0) slide_period(player, channel, sign * low(value) * slide_unit(player));
     } else if (value >= 0xE0) {
-        if (tick == 0) slide_period(player, channel, sign * low(value));
+        if (tick == 0) {
+            slide_period(player, channel, sign * low(value) * period_fine_steps(player.scale));
+        }
     } else if (tick != 0) {
-        slide_period(player, channel, sign * value * 4);
+        slide_period(player, channel, sign * value * slide_unit(player));
     }
 }
 

@@ -98,8 +98,7 @@ int32_t auto_vibrato_offset(Player& player, Channel& channel) {
     }
     if (channel.auto_vibrato_ticks < 0xFFFF) ++channel.auto_vibrato_ticks;
     constexpr uint8_t SHAPES[4] = {WAVE_SINE, WAVE_SQUARE, WAVE_RAMP_DOWN, WAVE_RAMP_DOWN};
-    const uint8_t position = static_cast<uint8_t>(channel.auto_vibrato_position >> 2);
-    int32_t value = waveform_value(SHAPES[vibrato.type & 3], position);
+    int32_t value = fine_waveform_value(SHAPES[vibrato.type & 3], channel.auto_vibrato_position);
     if ((vibrato.type & 3) == 3) value = -value;  // ramp up
     // 256 steps make one wave, which swings by the depth in period units each way.
     channel.auto_vibrato_position =

@@ -50,7 +50,7 @@ constexpr uint16_t SCREAM_PERIODS[12] = {1712, 1616, 1524, 1440, 1356, 1280,
 constexpr uint32_t MIDDLE_C_RATE = 8363;
 
 constexpr uint32_t PROTRACKER_CLOCK = 3546895;
-constexpr uint32_t SCREAM_CLOCK = 14317056;
+constexpr uint32_t SCREAM_CLOCK = 14317056u * 16u;  // periods in sixteenths
 constexpr uint32_t XM_AMIGA_CLOCK = 8363u * 1712u;
 
 // XM linear periods: 768 to the octave; within an octave the frequency in millihertz of
@@ -106,10 +106,9 @@ int32_t protracker_period(int16_t note, int16_t finetune, uint16_t c2spd) {
     return octave < 0 ? period << -octave : period >> octave;
 }
 
-// 8363 * 16 * table / (rate * 2^octave), rounded once at the end: high notes have short
-// periods, where truncating each step would put them audibly sharp.
+// 8363 * 16 * table / (rate * 2^octave), in sixteenths and rounded once at the end.
 int32_t scream_period(int16_t note, uint16_t c2spd) {
-    const uint32_t numerator = MIDDLE_C_RATE * (uint32_t{SCREAM_PERIODS[note % 12]} << 4);
+    const uint32_t numerator = MIDDLE_C_RATE * (uint32_t{SCREAM_PERIODS[note % 12]} << 8);
     const uint32_t denominator = uint32_t{c2spd != 0 ? c2spd : MIDDLE_C_RATE} << (note / 12);
     return static_cast<int32_t>((numerator + denominator / 2) / denominator);
 }
@@ -145,8 +144,10 @@ int32_t note_period(PitchScale scale, int16_t note, int16_t tuning, uint16_t c2s
             return linear_period(note, tuning);
         case SCALE_XM_AMIGA: {
             // The Amiga table follows the same curve as the linear one; only slides differ.
-            const uint32_t mhz = linear_mhz(linear_period(note, tuning));
-            return mhz < 4 ? 0 : static_cast<int32_t>(XM_AMIGA_CLOCK * 250u / (mhz / 4));
+            // Rounded: high notes have periods of a few dozen units.
+            const uint32_t quarter_mhz = linear_mhz(linear_period(note, tuning)) / 4;
+            if (quarter_mhz == 0) return 0;
+            return static_cast<int32_t>((XM_AMIGA_CLOCK * 250u + quarter_mhz / 2) / quarter_mhz);
         }
     }
     return 0;
@@ -173,7 +174,7 @@ PeriodLimits period_limits(PitchScale scale) {
         case SCALE_PROTRACKER:
             return {113, 856};
         case SCALE_SCREAM:
-            return {64, 32767};
+            return {64 * 16, 32767 * 16};
         case SCALE_XM_LINEAR:
             return {1, 7680};
         case SCALE_XM_AMIGA:

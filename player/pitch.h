@@ -26,6 +26,12 @@ enum PitchScale : uint8_t {
 // The frequency of a period in millihertz; 0 for a period of 0 or less.
 [[nodiscard]] uint32_t period_frequency_mhz(PitchScale scale, int32_t period);
 
+// Steps of the routine's period per unit of the tracker's own: Scream Tracker 3's integer
+// periods are too coarse for high notes at low rates, so they are kept in sixteenths.
+[[nodiscard]] constexpr int32_t period_fine_steps(PitchScale scale) {
+    return scale == SCALE_SCREAM ? 16 : 1;
+}
+
 // The lowest and highest period a scale's tracker lets slides reach.
 struct PeriodLimits {
     int32_t low;

@@ -93,6 +93,42 @@ void trigger_note(const Player& player, Channel& channel, const SongSample* samp
     envelopes_restart(channel);
 }
 
+struct RowNote {
+    int16_t note;  // -1 for none
+    bool key_off;
+};
+
+// Scream Tracker 3 has no key off, and notes up to its ninth octave; XM's 96 is key off.
+RowNote row_note_of(const Player& player, const Channel& channel) {
+    const int16_t note = channel.row_note;
+    if (player.rules == RULES_SCREAM) return RowNote{note < 120 ? note : int16_t{-1}, false};
+    if (note == SONG_KEY_OFF) return RowNote{-1, true};
+    return RowNote{note < SONG_KEY_OFF ? note : int16_t{-1}, false};  // beyond the tables
+}
+
+// An instrument number sets the volume (and on XM the panning) of its sample; one that
+// cannot sound silences the row's note.
+void select_instrument(const Player& player, Channel& channel, const RowNote& row) {
+    const SongView& song = *player.song;
+    channel.instrument = channel.row_instrument;
+    channel.instrument_record =
+        channel.row_instrument < song.instrument_count && song.instruments != nullptr
+            ? &song.instruments[channel.row_instrument]
+            : nullptr;
+    const SongSample* sample =
+        sample_for_note(channel.instrument_record, row.note >= 0 ? row.note : channel.note);
+    if (sample == nullptr) {
+        if (row.note >= 0) channel.sample = nullptr;
+        return;
+    }
+    take_sample_defaults(player, channel, *sample);
+    if (player.rules == RULES_FAST && row.note < 0 && !row.key_off) {
+        channel.key_off = 0;
+        channel.fadeout = FADEOUT_FULL;
+        envelopes_restart(channel);
+    }
+}
+
 }  // namespace
 
 void channel_reset(Channel& channel, uint8_t panning) {
@@ -114,49 +150,35 @@ void row_read(Player& player) {
 }
 
 void row_start_notes(Player& player, Channel& channel) {
-    const SongView& song = *player.song;
-    int16_t note = channel.row_note;
-    if (note > SONG_KEY_OFF) note = -1;  // beyond every pitch table: no note
+    const RowNote row = row_note_of(player, channel);
     const bool portamento = row_has_tone_portamento(player, channel);
-    const bool sliding = portamento && channel.sample != nullptr && channel.position.playing;
+    // Protracker and Fast Tracker 2 start no note under a tone portamento: on a channel that
+    // has never played, the row's note and instrument come to nothing.
+    if (portamento && channel.sample == nullptr && player.rules != RULES_SCREAM) return;
+    const bool sliding = portamento && channel.sample != nullptr;
 
-    if (channel.row_instrument >= 0 && sliding && player.rules == RULES_FAST) {
-        // Fast Tracker 2 slides on with the sample it has; the instrument number only
-        // resets that sample's volume and panning.
-        take_sample_defaults(player, channel, *channel.sample);
-    } else if (channel.row_instrument >= 0) {
-        channel.instrument = channel.row_instrument;
-        channel.instrument_record =
-            channel.row_instrument < song.instrument_count && song.instruments != nullptr
-                ? &song.instruments[channel.row_instrument]
-                : nullptr;
-        // An instrument number sets the volume (and on XM the panning) of its sample.
-        const SongSample* sample = sample_for_note(
-            channel.instrument_record, note >= 0 && note < SONG_KEY_OFF ? note : channel.note);
-        if (sample != nullptr) {
-            take_sample_defaults(player, channel, *sample);
-            if (player.rules == RULES_FAST && note < 0) {
-                channel.key_off = 0;
-                channel.fadeout = FADEOUT_FULL;
-                envelopes_restart(channel);
-            }
-        } else if (note >= 0 && note < SONG_KEY_OFF) {
-            channel.sample = nullptr;  // an instrument that cannot sound silences the note
+    if (channel.row_instrument >= 0) {
+        if (sliding && player.rules == RULES_FAST) {
+            // Fast Tracker 2 slides on with the sample it has; the instrument number only
+            // resets that sample's volume and panning.
+            take_sample_defaults(player, channel, *channel.sample);
+        } else {
+            select_instrument(player, channel, row);
         }
     }
-
-    if (note == SONG_KEY_OFF) {
+    if (row.key_off) {
         key_off(player, channel);
         return;
     }
-    if (note < 0) return;
-    channel.note = note;
+    if (row.note < 0) return;
     if (sliding) {
-        channel.key = static_cast<int16_t>(note + channel.sample->transpose);
+        // The note is only where the slide goes: the channel keeps the note it plays.
+        channel.key = static_cast<int16_t>(row.note + channel.sample->transpose);
         channel.porta_target = channel_key_period(player, channel, channel.key);
         return;
     }
-    trigger_note(player, channel, sample_for_note(channel.instrument_record, note));
+    channel.note = row.note;
+    trigger_note(player, channel, sample_for_note(channel.instrument_record, row.note));
 }
 
 int32_t channel_key_period(const Player& player, const Channel& channel, int16_t key) {
