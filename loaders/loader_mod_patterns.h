@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "modlib/byte_order.h"
 #include "modlib/loader.h"
 
 inline constexpr uint32_t MOD_ROWS = 64;
@@ -20,10 +21,6 @@ inline constexpr uint16_t MOD_PERIODS[60] = {
 inline constexpr uint8_t MOD_FIRST_NOTE = 24;
 inline constexpr uint8_t MOD_NO_NOTE = 0;  // no period yields note 0
 
-[[nodiscard]] inline uint16_t mod_be16(const uint8_t* bytes) {
-    return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
-}
-
 // One sample header as stored: 22 bytes of name, then big-endian words.
 struct ModSampleHeader {
     const uint8_t* name;     // 22 bytes
@@ -35,8 +32,8 @@ struct ModSampleHeader {
 };
 
 [[nodiscard]] inline ModSampleHeader mod_parse_sample_header(const uint8_t* bytes) {
-    return ModSampleHeader{bytes,     mod_be16(bytes + 22), bytes[24],
-                           bytes[25], mod_be16(bytes + 26), mod_be16(bytes + 28)};
+    return ModSampleHeader{bytes,     stored_be16(bytes + 22), bytes[24],
+                           bytes[25], stored_be16(bytes + 26), stored_be16(bytes + 28)};
 }
 
 // The highest pattern named anywhere in the order table, used or not, plus one.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "modlib/byte_order.h"
+
 namespace {
 
 // Little-endian field access on a head's bytes.
@@ -9,12 +11,12 @@ struct HeadWriter {
     uint8_t* at;
     void u8(uint8_t v) { *at++ = v; }
     void u16(uint16_t v) {
-        u8(static_cast<uint8_t>(v));
-        u8(static_cast<uint8_t>(v >> 8));
+        store_le16(at, v);
+        at += 2;
     }
     void u32(uint32_t v) {
-        u16(static_cast<uint16_t>(v));
-        u16(static_cast<uint16_t>(v >> 16));
+        store_le32(at, v);
+        at += 4;
     }
     void bytes(const uint8_t* from, std::size_t n) {
         std::memcpy(at, from, n);
@@ -26,12 +28,12 @@ struct HeadReader {
     const uint8_t* at;
     uint8_t u8() { return *at++; }
     uint16_t u16() {
-        uint16_t lo = u8();
-        return static_cast<uint16_t>(lo | (u8() << 8));
+        at += 2;
+        return stored_le16(at - 2);
     }
     uint32_t u32() {
-        uint32_t lo = u16();
-        return lo | (static_cast<uint32_t>(u16()) << 16);
+        at += 4;
+        return stored_le32(at - 4);
     }
     void bytes(uint8_t* to, std::size_t n) {
         std::memcpy(to, at, n);

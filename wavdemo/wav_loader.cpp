@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "modlib/byte_order.h"
 #include "modlib/error_texts.h"
 #include "platform/platform.h"
 #include "sound/driver.h"
@@ -38,14 +39,6 @@ struct WavHeader {
     uint16_t block_align;
 };
 
-uint16_t le16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-uint32_t le32(const uint8_t* bytes) {
-    return static_cast<uint32_t>(le16(bytes)) | static_cast<uint32_t>(le16(bytes + 2)) << 16;
-}
-
 bool tag_is(const uint8_t* bytes, const char* tag) {
     for (int i = 0; i < 4; ++i) {
         if (bytes[i] != static_cast<uint8_t>(tag[i])) return false;
@@ -66,11 +59,11 @@ bool read_header(int16_t file, WavHeader& header) {
         !tag_is(bytes + FMT_AT, "fmt ")) {
         return false;
     }
-    header.format_bytes = le32(bytes + FORMAT_SIZE_AT);
-    header.channels = le16(bytes + CHANNELS_AT);
-    header.block_align = le16(bytes + BLOCK_ALIGN_AT);
+    header.format_bytes = stored_le32(bytes + FORMAT_SIZE_AT);
+    header.channels = stored_le16(bytes + CHANNELS_AT);
+    header.block_align = stored_le16(bytes + BLOCK_ALIGN_AT);
     return header.format_bytes >= STANDARD_FORMAT_BYTES &&
-           le16(bytes + FORMAT_TAG_AT) == FORMAT_PCM;
+           stored_le16(bytes + FORMAT_TAG_AT) == FORMAT_PCM;
 }
 
 // Moves past `bytes` of chunk data from where the file stands, with RIFF's pad byte after
@@ -87,7 +80,7 @@ bool skip_chunk_data(int16_t file, uint32_t bytes) {
 bool read_size(int16_t file, uint32_t& bytes) {
     uint8_t size[SIZE_BYTES];
     if (!read_exactly(file, size, SIZE_BYTES)) return false;
-    bytes = le32(size);
+    bytes = stored_le32(size);
     return true;
 }
 
