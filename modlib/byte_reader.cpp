@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "modlib/byte_order.h"
+
 ByteReader::ByteReader(std::FILE* file) : file_(file) {
     const long start = std::ftell(file);
     std::fseek(file, 0, SEEK_END);
@@ -22,23 +24,25 @@ uint8_t ByteReader::u8() {
 uint16_t ByteReader::u16le() {
     uint8_t b[2] = {};
     (void)bytes(b, 2);
-    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+    return stored_le16(b);
 }
 
 uint16_t ByteReader::u16be() {
     uint8_t b[2] = {};
     (void)bytes(b, 2);
-    return static_cast<uint16_t>((b[0] << 8) | b[1]);
+    return stored_be16(b);
 }
 
 uint32_t ByteReader::u32le() {
-    const uint32_t low = u16le();
-    return low | (static_cast<uint32_t>(u16le()) << 16);
+    uint8_t b[4] = {};
+    (void)bytes(b, 4);
+    return stored_le32(b);
 }
 
 uint32_t ByteReader::u32be() {
-    const uint32_t high = u16be();
-    return (high << 16) | u16be();
+    uint8_t b[4] = {};
+    (void)bytes(b, 4);
+    return stored_be32(b);
 }
 
 bool ByteReader::bytes(void* destination, uint32_t count) {
