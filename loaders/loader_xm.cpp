@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "modlib/block_reader.h"
+
 namespace {
 
 constexpr char SIGNATURE[] = "Extended Module: ";
@@ -57,63 +59,23 @@ struct XmState {
 
 XmState state;
 
-// One header or data block of the file, whose stored size may be smaller or larger than
-// the fields known here: fields past its end read as 0, nothing past its end is read, and
-// the file's end shows as a failed reader.
-class Block {
-  public:
-    Block(ByteReader& in, uint64_t start, uint64_t end) : in_(in), position_(start), end_(end) {
-        placed_ = start <= in.size() && in.seek(static_cast<uint32_t>(start));
-        if (!placed_) (void)in.skip(in.remaining() + 1);  // marks the reader failed
-    }
-
-    // For headers that begin with their own size.
-    void end_at(uint64_t end) { end_ = end; }
-
-    uint8_t u8() {
-        if (position_ >= end_ || !placed_) return 0;
-        ++position_;
-        return in_.u8();
-    }
-    uint16_t u16() {
-        const uint16_t low = u8();
-        return static_cast<uint16_t>(low | (u8() << 8));
-    }
-    uint32_t u32() {
-        const uint32_t low = u16();
-        return low | (uint32_t{u16()} << 16);
-    }
-    void bytes(uint8_t* out, uint32_t count) {
-        for (uint32_t i = 0; i < count; ++i) out[i] = u8();
-    }
-    void skip(uint32_t count) {
-        for (uint32_t i = 0; i < count; ++i) (void)u8();
-    }
-
-  private:
-    ByteReader& in_;
-    uint64_t position_;
-    uint64_t end_;
-    bool placed_ = false;
-};
-
 bool read_header(ByteReader& in, XmHeader& h) {
-    Block head(in, 0, HEADER_SIZE_OFFSET + 4);
+    BlockReader head(in, 0, HEADER_SIZE_OFFSET + 4);
     head.skip(SIGNATURE_LENGTH);
     head.bytes(h.module_name, sizeof h.module_name);
     head.skip(1);
     head.bytes(h.tracker_name, sizeof h.tracker_name);
     head.skip(2);  // version
-    h.header_size = head.u32();
-    head.end_at(uint64_t{HEADER_SIZE_OFFSET} + h.header_size);
-    h.song_length = head.u16();
-    h.restart = head.u16();
-    h.channel_count = head.u16();
-    h.pattern_count = head.u16();
-    h.instrument_count = head.u16();
-    h.flags = head.u16();
-    h.default_speed = head.u16();
-    h.default_tempo = head.u16();
+    h.header_size = head.u32le();
+    head.set_length(uint64_t{HEADER_SIZE_OFFSET} + h.header_size);
+    h.song_length = head.u16le();
+    h.restart = head.u16le();
+    h.channel_count = head.u16le();
+    h.pattern_count = head.u16le();
+    h.instrument_count = head.u16le();
+    h.flags = head.u16le();
+    h.default_speed = head.u16le();
+    h.default_tempo = head.u16le();
     head.bytes(h.orders, sizeof h.orders);
     return in.ok();
 }
@@ -163,7 +125,7 @@ bool fill_module_head(const XmHeader& h, Module& m) {
     return true;
 }
 
-void xm_read_cell(XmCell& cell, Block& data) {
+void xm_read_cell(XmCell& cell, BlockReader& data) {
     cell = XmCell{};
     const uint8_t first = data.u8();
     if ((first & PACKED_CELL) == 0) {
@@ -338,13 +300,13 @@ struct PatternHeader {
 // end would be guesses. Cells past the pattern's packed size are empty.
 bool load_pattern(ByteReader& in, uint16_t p, uint8_t file_channels, uint64_t& position) {
     Module& m = working_module();
-    Block head(in, position, position + 4);
+    BlockReader head(in, position, 4);
     PatternHeader h{};
-    h.length = head.u32();
-    head.end_at(position + h.length);
+    h.length = head.u32le();
+    head.set_length(h.length);
     head.skip(1);  // packing type
-    h.rows = head.u16();
-    h.packed_size = head.u16();
+    h.rows = head.u16le();
+    h.packed_size = head.u16le();
     const uint64_t cells_start = position + h.length;
     const uint64_t cells_end = cells_start + h.packed_size;
     if (!in.ok() || cells_end > in.size()) return fail_with(ERROR_LOADING_PATTERN);
@@ -354,7 +316,7 @@ bool load_pattern(ByteReader& in, uint16_t p, uint8_t file_channels, uint64_t& p
     std::unique_ptr<XmCell[]> cells = allocate_cells(uint32_t{h.rows} * channels);
     if (cells == nullptr) return false;
     if (h.packed_size != 0) {
-        Block data(in, cells_start, cells_end);
+        BlockReader data(in, cells_start, h.packed_size);
         XmCell cell{};
         for (uint32_t r = 0; r < h.rows; ++r) {
             for (uint32_t c = 0; c < file_channels; ++c) {
@@ -384,10 +346,10 @@ void fill_missing_patterns(uint16_t stored) {
     }
 }
 
-void read_envelope(Block& head, EnvelopePoint (&points)[ENVELOPE_POINTS]) {
+void read_envelope(BlockReader& head, EnvelopePoint (&points)[ENVELOPE_POINTS]) {
     for (EnvelopePoint& point : points) {
-        point.position = head.u16();
-        point.value = head.u16();
+        point.position = head.u16le();
+        point.value = head.u16le();
     }
 }
 
@@ -403,7 +365,7 @@ uint8_t point_count(uint8_t stored) {
 }
 
 // The part of an instrument header that only instruments with samples carry.
-void read_instrument_details(Block& head, Instrument& instrument, AutoVibratoHint& vibrato) {
+void read_instrument_details(BlockReader& head, Instrument& instrument, AutoVibratoHint& vibrato) {
     head.bytes(instrument.note_to_sample, NOTE_COUNT);
     read_envelope(head, instrument.volume_envelope);
     read_envelope(head, instrument.panning_envelope);
@@ -421,16 +383,16 @@ void read_instrument_details(Block& head, Instrument& instrument, AutoVibratoHin
     vibrato.sweep = head.u8();
     vibrato.depth = head.u8();
     vibrato.rate = head.u8();
-    instrument.volume_fadeout = head.u16();
+    instrument.volume_fadeout = head.u16le();
     scale_envelope(instrument.volume_envelope, instrument.volume_point_count);
     scale_envelope(instrument.panning_envelope, instrument.panning_point_count);
 }
 
 // Fills one sample from its header and returns the length of its data in bytes.
-uint32_t read_sample_header(Block& head, SampleInfo& sample) {
-    const uint32_t length = head.u32();  // bytes
-    const uint32_t loop_start = head.u32();
-    const uint32_t loop_length = head.u32();
+uint32_t read_sample_header(BlockReader& head, SampleInfo& sample) {
+    const uint32_t length = head.u32le();  // bytes
+    const uint32_t loop_start = head.u32le();
+    const uint32_t loop_length = head.u32le();
     sample.volume = head.u8();
     const auto finetune = static_cast<int8_t>(head.u8());  // -128..127
     sample.c2spd = static_cast<uint16_t>(finetune + 128);
@@ -468,14 +430,14 @@ uint32_t clamp_position(uint64_t position) {
 // the sample store, which gets what the file holds.
 bool load_instrument(ByteReader& in, Instrument& instrument, AutoVibratoHint& vibrato,
                      uint64_t& position) {
-    Block head(in, position, position + 4);
-    const uint32_t size = head.u32();
-    head.end_at(position + size);
+    BlockReader head(in, position, 4);
+    const uint32_t size = head.u32le();
+    head.set_length(size);
     uint8_t name[22] = {};
     head.bytes(name, sizeof name);
     head.skip(1);  // instrument type
-    const uint16_t samples = head.u16();
-    const uint32_t sample_header_size = head.u32();
+    const uint16_t samples = head.u16le();
+    const uint32_t sample_header_size = head.u32le();
     if (!in.ok()) return fail_with(ERROR_LOADING_SAMPLEINFO);
     instrument.name = trimmed_copy(name, sizeof name);
     // The record counts samples in 8 bits, and a count above 255 means the headers were
@@ -491,7 +453,7 @@ bool load_instrument(ByteReader& in, Instrument& instrument, AutoVibratoHint& vi
     const uint64_t data_start = position + uint64_t{samples} * sample_header_size;
     uint64_t data_bytes = 0;
     for (SampleInfo& sample : instrument.samples) {
-        Block sample_head(in, position, position + sample_header_size);
+        BlockReader sample_head(in, position, sample_header_size);
         sample.seek_position = clamp_position(data_start + data_bytes);
         data_bytes += read_sample_header(sample_head, sample);
         position += sample_header_size;
