@@ -126,7 +126,7 @@ void fill_sample(SampleInfo& sample, uint32_t length, uint32_t loop_start, uint3
 }
 
 bool read_sample_record(ByteReader& in, Instrument& instrument) {
-    instrument.name = read_trimmed(13);
+    instrument.name = read_trimmed(in, 13);
     const uint32_t length = in.u32le();
     const uint32_t loop_start = in.u32le();
     const uint32_t loop_end = in.u32le();

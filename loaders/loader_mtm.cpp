@@ -107,7 +107,7 @@ uint16_t sample_flags(uint32_t loop_start, uint32_t loop_end, uint8_t attributes
 }
 
 bool read_sample_record(ByteReader& in, Instrument& instrument) {
-    instrument.name = read_trimmed(22);
+    instrument.name = read_trimmed(in, 22);
     SampleInfo& sample = instrument.samples[0];
     sample.length = in.u32le();
     sample.loop_start = in.u32le();

@@ -87,8 +87,8 @@ inline constexpr uint32_t SAMPLE_WIDTH = 29;       // head + seek position, name
 // A heap copy of a fixed text, such as a format name; null (with the error set) when it
 // cannot be allocated.
 [[nodiscard]] Text copy_text(const char* text);
-// Reads a fixed-width name field from the module reader and trims it.
-[[nodiscard]] Text read_trimmed(uint32_t width);
+// Reads a fixed-width name field from `in` and trims it.
+[[nodiscard]] Text read_trimmed(ByteReader& in, uint32_t width);
 
 // Protracker finetune 0..15 (8..15 stand for -8..-1) to the rate of middle C in Hz.
 inline constexpr uint16_t FINETUNE_RATES[16] = {8363, 8413, 8463, 8529, 8581, 8651, 8723, 8757,

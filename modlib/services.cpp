@@ -98,10 +98,10 @@ Text copy_text(const char* text) {
     return copy;
 }
 
-Text read_trimmed(uint32_t width) {
+Text read_trimmed(ByteReader& in, uint32_t width) {
     uint8_t field[256] = {};
     const uint32_t stored = width < sizeof field ? width : sizeof field;
-    (void)module_reader().bytes(field, stored);
-    if (width > stored) (void)module_reader().skip(width - stored);
+    (void)in.bytes(field, stored);
+    if (width > stored) (void)in.skip(width - stored);
     return trimmed_copy(field, stored);
 }
