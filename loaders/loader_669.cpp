@@ -2,9 +2,12 @@
 // by 8 channels of 3-byte cells; only notes, instruments and volumes are taken.
 #include "loaders/loader_669.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
+
+#include "loaders/loader_support.h"
 
 namespace {
 
@@ -84,14 +87,10 @@ std::optional<ErrorText> header_problem(const S669Header& h) {
 // Positions that name a pattern the file does not hold are dropped, so the song plays the
 // stored ones in order; the order bytes behind the song are kept as stored.
 void take_orders(Module& m, const uint8_t (&orders)[TABLE_ENTRIES]) {
-    uint16_t used = 0;
-    while (used < TABLE_ENTRIES && orders[used] != ORDER_END) ++used;
-    uint16_t kept = 0;
-    for (uint16_t i = 0; i < used; ++i) {
-        if (orders[i] < m.pattern_count) m.positions[kept++] = orders[i];
-    }
-    m.position_count = kept;
-    for (uint16_t i = used; i < TABLE_ENTRIES; ++i) m.positions[kept++] = orders[i];
+    std::memcpy(m.positions, orders, TABLE_ENTRIES);
+    m.position_count =
+        static_cast<uint16_t>(std::find(orders, orders + TABLE_ENTRIES, ORDER_END) - orders);
+    drop_missing_positions(m, TABLE_ENTRIES);
 }
 
 bool take_header(Module& m, const S669Header& h) {

@@ -102,13 +102,16 @@ uint8_t panning_of(uint8_t stored) {
 // file does not have are dropped too, so every used position plays a real pattern. The
 // song header holds 128 orders, so a larger count stops there.
 void take_orders(Module& m, const uint8_t* header) {
-    const uint32_t count = std::min<uint32_t>(stored_le16(header + ORDER_COUNT_AT), STORED_ORDERS);
-    m.position_count = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t order = header[ORDERS_AT + i];
-        m.positions[m.position_count] = order;
-        if (order < ORDER_SKIP && order < m.pattern_count) ++m.position_count;
-    }
+    const auto count = static_cast<uint16_t>(
+        std::min<uint32_t>(stored_le16(header + ORDER_COUNT_AT), STORED_ORDERS));
+    std::memcpy(m.positions, header + ORDERS_AT, count);
+    m.position_count = count;
+    drop_missing_positions(m, 0, FreedSlots::zeroed, ORDER_SKIP);
+    // Each entry is stored into the next position's slot before it is judged, so a dropped
+    // last entry stays in the first free slot.
+    const uint8_t last = count == 0 ? 0 : header[ORDERS_AT + count - 1];
+    if (count != 0 && (last >= ORDER_SKIP || last >= m.pattern_count))
+        m.positions[m.position_count] = last;
 }
 
 // Packed entries address 16 channels; channels above them could only ever be empty, so

@@ -2,9 +2,12 @@
 // distinct 64-row channel track stored once, then each pattern as a list of track numbers.
 #include "loaders/loader_mtm.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
+
+#include "loaders/loader_support.h"
 
 namespace {
 
@@ -137,14 +140,8 @@ bool load_instruments(ByteReader& in, Module& m) {
 // the file does not hold are dropped, so the song plays the stored ones in order; the
 // stored orders behind the song are kept as they are.
 void take_orders(Module& m, const uint8_t (&orders)[ORDER_BYTES]) {
-    uint16_t kept = 0;
-    for (uint16_t i = 0; i < m.position_count; ++i) {
-        const uint8_t pattern = i < ORDER_BYTES ? orders[i] : 0;
-        if (pattern < m.pattern_count) m.positions[kept++] = pattern;
-    }
-    const uint16_t used = kept;
-    for (uint16_t i = m.position_count; i < ORDER_BYTES; ++i) m.positions[kept++] = orders[i];
-    m.position_count = used;
+    std::memcpy(m.positions, orders, ORDER_BYTES);
+    drop_missing_positions(m, ORDER_BYTES);
 }
 
 Track mtm_convert_track() {

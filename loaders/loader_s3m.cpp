@@ -28,7 +28,7 @@ constexpr uint8_t END_MARKER = 255;
 constexpr uint16_t FAST_SLIDES = 0x40;
 // Scream Tracker 3.00 slid volumes on every tick, whatever the flag said.
 constexpr uint16_t FAST_SLIDING_VERSION = 0x1300;
-constexpr uint8_t EMPTY = 255;               // an empty field of a cell
+constexpr uint8_t EMPTY = 255;  // an empty field of a cell
 constexpr uint8_t NOTE_OFF = 254;
 constexpr uint8_t NO_CHANNEL = 255;
 constexpr uint16_t SIGNED_SAMPLES = 1;

@@ -2,9 +2,11 @@
 // patterns of 64 rows by 4 channels of 4-byte cells, then samples on 16-byte boundaries.
 #include "loaders/loader_stm.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
+#include "loaders/loader_support.h"
 #include "loaders/s3m_commands.h"
 
 namespace {
@@ -103,11 +105,9 @@ bool stm_init() {
 // after its 128 bytes. Positions that name a pattern the file does not hold are dropped,
 // so the song plays the stored ones in order.
 void take_orders(Module& m, const uint8_t (&orders)[ORDER_BYTES]) {
-    uint16_t kept = 0;
-    for (uint32_t i = 0; i < ORDER_BYTES && orders[i] != ORDER_END; ++i) {
-        if (orders[i] < m.pattern_count) m.positions[kept++] = orders[i];
-    }
-    m.position_count = kept;
+    const uint8_t* end = std::find(orders, orders + ORDER_BYTES, ORDER_END);
+    m.position_count = static_cast<uint16_t>(std::copy(orders, end, m.positions) - m.positions);
+    drop_missing_positions(m);
 }
 
 bool take_header(Module& m, const StmHeader& h) {
