@@ -169,15 +169,16 @@ void Machine::catch_up() {
 // moment its interrupt was due. A late thread so does exactly what a punctual one would
 // (a driver reads the DMA position its timer interrupt would have found), and the live
 // device's FIFO covers the delay. A lag longer than MAX_CATCH_UP is left out of virtual time
-// altogether: bringing the chips over it at once played the cards' rings unrefilled, and
-// doing all of that work in one go made the next lag longer still, so a process short of
-// CPU fell further behind at every step. Left out, the stretch costs nothing; the machine
-// goes on from where it was, and only the live device hears the gap.
+// altogether: bringing the chips over it at once would play the cards' rings unrefilled, and
+// doing all of that work in one go would make the next lag longer still, so a process short
+// of CPU would fall further behind at every step. Left out, the stretch costs nothing; the
+// machine goes on from where it was, and only the live device hears the gap.
 void Machine::catch_up_to_wall() {
     VirtualTime wall = clock_.wall();
     if (wall - clock_.now() > MAX_CATCH_UP) {
         clock_.leave_out(wall - clock_.now());
         wall = clock_.now();
+        audio_.sink().resume_after_gap();
     }
     catching_up_ = true;
     for (VirtualTime next = scheduler_.next_event(); next <= wall; next = scheduler_.next_event()) {

@@ -27,6 +27,9 @@ class AudioSink {
     [[nodiscard]] virtual std::string hand_over_file() { return {}; }
     // Why the sound could not all be written (a full disk), or nothing.
     [[nodiscard]] virtual std::string error() const { return {}; }
+    // Virtual time left out a stretch the host held the machine up for: from here on the
+    // frames come at the device's own pace, so a device must build its cushion up again.
+    virtual void resume_after_gap() {}
 };
 
 class NullSink : public AudioSink {

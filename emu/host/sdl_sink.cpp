@@ -85,15 +85,18 @@ void SdlSink::callback(void* self, uint8_t* stream, int length) {
     auto& sink = *static_cast<SdlSink*>(self);
     size_t wanted = static_cast<size_t>(length) / 4;
     auto* frames = reinterpret_cast<int16_t*>(stream);
-    // After running dry the device waits for the cushion to fill again, as at the start:
-    // otherwise a machine that came back at the device's own pace would keep it on the edge,
+    // After a gap the device waits for its cushion to fill again, as at the start: the
+    // machine comes back at the device's own pace, so otherwise it would stay on the edge,
     // a little short at every call.
-    if (sink.refilling_ && sink.fifo_.size() >= sink.latency_frames_) sink.refilling_ = false;
-    size_t got = sink.refilling_ ? 0 : sink.fifo_.pop(frames, wanted);
+    bool refilling = sink.refilling_.load();
+    if (refilling && sink.fifo_.size() >= sink.latency_frames_) {
+        sink.refilling_.store(false);
+        refilling = false;
+    }
+    size_t got = refilling ? 0 : sink.fifo_.pop(frames, wanted);
     if (got < wanted) {
         std::memset(frames + got * 2, 0, (wanted - got) * 4);
         sink.faults_.fifo_starved_frames.fetch_add(wanted - got, std::memory_order_relaxed);
-        sink.refilling_ = true;
     }
 }
 

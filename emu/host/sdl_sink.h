@@ -1,9 +1,10 @@
 // The live audio device, through SDL2. Frames go into a FrameFifo; SDL's callback thread
 // takes them out and plays silence (counted as starvation) when the FIFO runs dry. Playback
 // starts once the FIFO holds the latency's worth, so the device has a cushion from the start,
-// and starts again so whenever it ran dry.
+// and so again after the machine left out a stretch of time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@ class SdlSink : public AudioSink {
 
     void write(const int16_t* frames, size_t count) override;
     void close() override;
+    void resume_after_gap() override { refilling_.store(true); }
     [[nodiscard]] size_t queued() const { return fifo_.size(); }
 
   private:
@@ -37,7 +39,7 @@ class SdlSink : public AudioSink {
     FaultCounters& faults_;
     uint32_t device_ = 0;
     bool playing_ = false;
-    bool refilling_ = false;  // the callback thread's own
+    std::atomic<bool> refilling_{false};  // set by the machine, cleared by the callback
     bool closed_ = false;
 };
 

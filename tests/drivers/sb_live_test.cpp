@@ -127,6 +127,10 @@ TEST(SbLive, IntoTheSdlDevice) {
         // only at a rate where that is exact (16 ms at 32000 Hz) do they take frames no faster
         // than a real device would.
         setup.audio_rate = 32000;
+        // A cushion as long as the machine catches up over: a thread the host holds up for
+        // less is made good in order before the device runs dry, however busy the host is;
+        // starvation here means the machine itself did not keep the device fed.
+        setup.latency_ms = 250;
         sb_playback::Result result;
         sb_playback::play(setup, result);
         if (HasFatalFailure()) return;

@@ -30,6 +30,7 @@ struct SbSetup {
     emu::SinkKind sink = emu::SinkKind::none;
     std::string wav_path;
     uint32_t audio_rate = 44100;  // the live device's
+    uint32_t latency_ms = 50;     // the live device's cushion
 };
 
 inline void reset_sb_globals() {
@@ -80,6 +81,7 @@ class SbMachine {
         config.sink = setup.sink;
         if (!setup.wav_path.empty()) config.wav_path = setup.wav_path;
         config.audio_rate = setup.audio_rate;
+        config.latency_ms = setup.latency_ms;
         if (setup.blaster) config.environment["BLASTER"] = *setup.blaster;
         config.console = [&console](std::string_view text) { console.append(text); };
         return config;

@@ -86,6 +86,7 @@ struct Setup {
     uint16_t ring = 4000;  // as the demo has it
     int64_t ms = 2000;
     uint32_t audio_rate = 44100;
+    uint32_t latency_ms = 50;
     // Live time: the program's thread stops this long halfway, making no platform call, as
     // when the host gives its core to others.
     std::chrono::milliseconds hold_up{0};
@@ -110,6 +111,7 @@ inline void play(const Setup& setup, Result& result) {
     machine_setup.sink = setup.sink;
     machine_setup.wav_path = setup.wav_path;
     machine_setup.audio_rate = setup.audio_rate;
+    machine_setup.latency_ms = setup.latency_ms;
     SbMachine pc(machine_setup);
     mixing_rate = 44100;
     mode_flags = MODE_STEREO | MODE_16BIT;

@@ -130,8 +130,8 @@ TEST(FrameFifoTest, ProducerAndConsumerThreadsSeeEveryFrameOnce) {
     consumer.join();
 }
 
-// Run dry, the device waits for the latency's worth again before it takes more, as at the
-// start, rather than living from hand to mouth.
+// After a gap in virtual time the device waits for the latency's worth again before it takes
+// more, as at the start, rather than living from hand to mouth.
 TEST(SdlSinkTest, DummyDeviceDrainsTheFifoCountsStarvationAndRefills) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     emu::FaultCounters faults;
@@ -147,6 +147,7 @@ TEST(SdlSinkTest, DummyDeviceDrainsTheFifoCountsStarvationAndRefills) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(sink->queued(), 0u);
     EXPECT_GT(faults.fifo_starved_frames.load(), 0u);
+    sink->resume_after_gap();
     sink->write(frames.data(), 1024);
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(sink->queued(), 1024u);
