@@ -19,12 +19,10 @@ struct SamplePosition {
     uint32_t frame;
     uint8_t fraction;  // 1/256 frame
     uint8_t playing;
-    uint8_t backwards;  // in the second half of a ping-pong loop
 };
 
 struct EnvelopeState {
     uint16_t tick;
-    uint8_t point;   // the segment the tick lies in
     uint16_t value;  // 0..256 on this tick
 };
 
@@ -44,7 +42,6 @@ struct Channel {
     int16_t row_note;        // -1 none
     int16_t row_instrument;  // -1 none
     uint8_t delay_tick;      // note delay: the row's note starts on this tick (0 = at once)
-    uint8_t cut_tick;        // note cut on this tick, 0 = none
 
     // Pitch, in the scale's period units.
     int32_t period;
@@ -64,8 +61,6 @@ struct Channel {
     uint8_t slide_down;
     uint8_t fine_slide_up;
     uint8_t fine_slide_down;
-    uint8_t extra_fine_up;
-    uint8_t extra_fine_down;
     uint8_t volume_slide;
     uint8_t fine_volume_up;
     uint8_t fine_volume_down;
@@ -84,7 +79,7 @@ struct Channel {
     uint8_t tremolo_wave;
     uint8_t vibrato_position;  // 0..63
     uint8_t tremolo_position;
-    uint8_t glissando;
+    uint8_t glissando;  // tone portamento in whole semitones
 
     uint8_t tremor_count;
     uint8_t retrig_count;

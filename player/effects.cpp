@@ -246,7 +246,7 @@ void retrigger(Channel& channel) {
         return;
     channel.trigger = 1;
     channel.trigger_start = 0;
-    channel.position = SamplePosition{0, 0, 1, 0};
+    channel.position = SamplePosition{0, 0, 1};
 }
 
 // Volume changes of the multi-retrigger, by the high nibble.

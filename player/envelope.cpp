@@ -61,8 +61,8 @@ uint16_t envelope_tick(const SongEnvelope& envelope, EnvelopeState& state, bool 
 }  // namespace
 
 void envelopes_restart(Channel& channel) {
-    channel.volume_envelope = EnvelopeState{0, 0, ENVELOPE_FULL};
-    channel.panning_envelope = EnvelopeState{0, 0, ENVELOPE_CENTRE};
+    channel.volume_envelope = EnvelopeState{0, ENVELOPE_FULL};
+    channel.panning_envelope = EnvelopeState{0, ENVELOPE_CENTRE};
     // The auto-vibrato's wave runs on from note to note; only its sweep starts again.
     channel.auto_vibrato_ticks = 0;
 }

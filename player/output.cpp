@@ -11,8 +11,31 @@ namespace {
 constexpr uint32_t FADEOUT_FULL = 32768;
 constexpr uint32_t HIGHEST_FOLLOWED_HZ = 6000000;  // keeps the step per tick in 32 bits
 
+// Glissando: a tone portamento heard in semitones, at the first note of the channel's sample
+// whose period is not above the slide's (periods fall as notes rise).
+int32_t semitone_period(const Player& player, const Channel& channel, int32_t period) {
+    int16_t low = 0;
+    int16_t high = 119;
+    while (low < high) {
+        const auto middle = static_cast<int16_t>((low + high) / 2);
+        if (channel_key_period(player, channel, middle) > period) {
+            low = static_cast<int16_t>(middle + 1);
+        } else {
+            high = middle;
+        }
+    }
+    return channel_key_period(player, channel, low);
+}
+
+int32_t heard_period(const Player& player, const Channel& channel) {
+    if (channel.glissando != 0 && row_has_tone_portamento(player, channel)) {
+        return semitone_period(player, channel, channel.period);
+    }
+    return channel.period;
+}
+
 int32_t arpeggio_period(const Player& player, const Channel& channel) {
-    if (channel.arpeggio == 0) return channel.period;
+    if (channel.arpeggio == 0) return heard_period(player, channel);
     if (player.scale == SCALE_XM_LINEAR) return channel.period - channel.arpeggio * 64;
     // On the period scales the arpeggio plays the table's note, off the slid period by as
     // much as the note's own period is.

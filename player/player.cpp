@@ -23,6 +23,18 @@ PitchScale scale_of(const SongView& song, PlayRules rules) {
     return rules == RULES_SCREAM ? SCALE_SCREAM : SCALE_PROTRACKER;
 }
 
+// Ultimate Soundtracker's tempo byte sets the Amiga's CIA timer to (240 - x) * 122 counts
+// of its 709379 Hz clock, 2.5 ticks a second to the beat; 0 and 120 leave the usual 125.
+uint8_t initial_tempo(const SongView& song, PlayRules rules) {
+    const uint8_t ust = song.hints.ust_tempo;
+    if (rules == RULES_PROTRACKER && ust != 0 && ust != 120 && ust < 240) {
+        const uint32_t counts = (240u - ust) * 122u;
+        const uint32_t bpm = (709379u * 5u + counts) / (2u * counts);
+        return static_cast<uint8_t>(bpm < LOWEST_TEMPO ? LOWEST_TEMPO : bpm > 255 ? 255 : bpm);
+    }
+    return song.initial_tempo >= LOWEST_TEMPO ? song.initial_tempo : DEFAULT_TEMPO;
+}
+
 void begin_tick(Channel& channel) {
     channel.period_offset = 0;
     channel.volume_offset = 0;
@@ -61,7 +73,7 @@ bool player_start(Player& player, const SongView& song, const PlayerSettings& se
     player.scale = scale_of(song, player.rules);
     player.channel_count = song.channel_count;
     player.speed = song.initial_speed != 0 ? song.initial_speed : DEFAULT_SPEED;
-    player.tempo = song.initial_tempo >= LOWEST_TEMPO ? song.initial_tempo : DEFAULT_TEMPO;
+    player.tempo = initial_tempo(song, player.rules);
     player.global_volume = song.hints.global_volume > 64 ? 64 : song.hints.global_volume;
     for (uint8_t c = 0; c < player.channel_count; ++c) {
         channel_reset(player.channels[c], song.channel_panning[c]);

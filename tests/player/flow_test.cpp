@@ -85,6 +85,22 @@ TEST(Flow, TempoChangesTakeEffectOnTheirTick) {
     EXPECT_EQ(run.ticks.back().tempo, 150);
 }
 
+TEST(Flow, AnUltimateSoundtrackerTempoByteSetsTheTempo) {
+    ModSong song;
+    song.patterns.emplace_back(4);
+    song.samples = {ModSample{}};
+    const struct {
+        uint8_t byte;
+        uint8_t tempo;
+    } cases[] = {{100, 104}, {120, 125}, {0, 125}};
+    for (const auto& c : cases) {
+        song.restart = c.byte;
+        const SongRun run(write_mod15(song), PlayerSettings{0, 0}, 1);
+        ASSERT_EQ(run.ticks.size(), 1u);
+        EXPECT_EQ(run.ticks[0].tempo, c.tempo) << int{c.byte};
+    }
+}
+
 TEST(Flow, ALoopingSongStartsAgainWhereItWouldEnd) {
     const SongRun run(mod_song({0, 1}, {{1, 10, 0, effect_cell(0xB, 0)}}), PlayerSettings{1, 0},
                       2000);
