@@ -121,6 +121,8 @@ bool take_header(Module& m, const StmHeader& h) {
     take_orders(m, h.orders);
     m.track_count = static_cast<uint16_t>(CHANNELS * h.pattern_count);
     m.instrument_count = SAMPLES;
+    // Scream Tracker 2 slid volumes on every tick, the first included: a playback hint.
+    working_hints().fast_slides = true;
     return true;
 }
 
