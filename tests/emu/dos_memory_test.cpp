@@ -16,8 +16,14 @@ TEST(DosMemoryTest, FirstFitInWholeParagraphs) {
     EXPECT_FALSE(memory.free(b));
     EXPECT_EQ(memory.alloc(32), 0x1001);  // fits the hole exactly
     EXPECT_EQ(memory.alloc(0x10000 * 16), 0);
-    EXPECT_EQ(memory.alloc(0xFFFFFFFF), 0);  // no wrap to a one-paragraph block
     EXPECT_EQ(memory.largest_free_bytes(), (0x2000u - 0x1004u) * 16);
+}
+
+// Fuzz finding (WAV loader): a request near 4 GiB wrapped to a one-paragraph block.
+TEST(DosMemoryTest, FuzzFindingLargestRequestIsRefusedNotWrapped) {
+    emu::DosMemory memory{0x1000, 0x2000};
+    EXPECT_EQ(memory.alloc(0xFFFFFFFF), 0);
+    EXPECT_EQ(memory.largest_free_bytes(), 0x1000u * 16);
 }
 
 TEST(DosMemoryTest, ResizeInPlace) {

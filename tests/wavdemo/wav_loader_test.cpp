@@ -323,9 +323,9 @@ TEST_F(WavLoader, FileShorterThanItsDataPlaysItsStatedLength) {
     EXPECT_EQ(slot_of(handle), nullptr);
 }
 
-// Found by fuzzing: a data size near 4 GiB once reached the DOS allocator as a request that
-// wrapped to one paragraph, and the mixer then wrote the sample over all of memory.
-TEST_F(WavLoader, DataSizeBeyondMemoryIsRefusedByTheStore) {
+// Fuzz finding: a data size near 4 GiB wrapped to a one-paragraph block in the DOS allocator,
+// and the mixer then wrote the sample over all of memory.
+TEST_F(WavLoader, FuzzFindingDataSizeBeyondMemoryIsRefusedByTheStore) {
     WavFile huge = mono(8, ramp(64));
     huge.stated_data_bytes = 0xFFFFFFFF;
     current_driver = &driver_sb;
