@@ -105,7 +105,7 @@ FarPtr dma_buffer_alloc(uint16_t size) {
     if (same_page(p, p + size - 1)) return block;
     // Keep the part below the boundary held while asking again, so the next block cannot
     // start inside it; a failed shrink only keeps more held for the moment.
-    static_cast<void>(dos_resize(segment, 0x10000 - (p & 0xFFFF)));
+    (void)dos_resize(segment, 0x10000 - (p & 0xFFFF));
     FarPtr result = dma_buffer_alloc(size);
     dos_free(segment);
     return result;

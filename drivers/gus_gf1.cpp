@@ -91,7 +91,7 @@ uint16_t gf1_read16(uint8_t reg) {
 }
 
 void gf1_delay() {
-    for (int i = 0; i < 7; ++i) static_cast<void>(port_in(gus_port(GUS_DRAM_DATA)));
+    for (int i = 0; i < 7; ++i) (void)port_in(gus_port(GUS_DRAM_DATA));
 }
 
 void gf1_delays(uint8_t count) {
@@ -154,10 +154,10 @@ bool gf1_probe() {
 namespace {
 
 void clear_pending_requests() {
-    static_cast<void>(port_in(gus_port(GUS_IRQ_STATUS)));
-    static_cast<void>(gf1_read8(GF1_DMA_CONTROL));
-    static_cast<void>(gf1_read8(GF1_SAMPLING_CONTROL));
-    static_cast<void>(gf1_read8(GF1_IRQ_SOURCE));
+    (void)port_in(gus_port(GUS_IRQ_STATUS));
+    (void)gf1_read8(GF1_DMA_CONTROL);
+    (void)gf1_read8(GF1_SAMPLING_CONTROL);
+    (void)gf1_read8(GF1_IRQ_SOURCE);
 }
 
 // Stopped, silent, centred, pointing at the zeros at card address 0.

@@ -77,7 +77,7 @@ void send_byte(uint8_t value) {
 
 void sb_interrupt() {
     if (sb.version < SB_VERSION_2_00) send(SINGLE_CYCLE_8BIT, sizeof SINGLE_CYCLE_8BIT);
-    static_cast<void>(port_in(dsp_port(sixteen_bit_output() ? SB_ACK_16BIT : SB_READ_STATUS)));
+    (void)port_in(dsp_port(sixteen_bit_output() ? SB_ACK_16BIT : SB_READ_STATUS));
     port_out(PIC_MASTER_COMMAND, END_OF_INTERRUPT);
     if (sb.irq >= FIRST_SLAVE_IRQ) port_out(PIC_SLAVE_COMMAND, END_OF_INTERRUPT);
 }
@@ -138,7 +138,7 @@ void sb_exit() {
 }
 
 void take_interrupt() {
-    static_cast<void>(interrupts_disable());
+    (void)interrupts_disable();
     sb.saved_master_mask = port_in(PIC_MASTER_MASK);
     sb.saved_slave_mask = port_in(PIC_SLAVE_MASK);
     if (sb.irq < FIRST_SLAVE_IRQ) {
@@ -154,7 +154,7 @@ void take_interrupt() {
 }
 
 void give_back_interrupt() {
-    static_cast<void>(interrupts_disable());
+    (void)interrupts_disable();
     vector_set(sb.vector, sb.saved_vector);
     port_out(PIC_MASTER_MASK, sb.saved_master_mask);
     port_out(PIC_SLAVE_MASK, sb.saved_slave_mask);
@@ -238,8 +238,8 @@ void sb_update() {
         sb.write_position = static_cast<uint16_t>(sb.write_position + written);
         if (sb.write_position >= dma_buffer_size) sb.write_position = 0;
     } else {
-        static_cast<void>(render_into_ring(
-            sb.write_position, static_cast<uint16_t>(dma_buffer_size - sb.write_position)));
+        (void)render_into_ring(sb.write_position,
+                               static_cast<uint16_t>(dma_buffer_size - sb.write_position));
         sb.write_position = render_into_ring(0, play);
     }
 }

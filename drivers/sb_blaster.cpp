@@ -66,7 +66,7 @@ BlasterSettings blaster_parse(const char* text) {
                 store_small(settings.high_dma, read_number(cursor, 10), LAST_DMA);
                 break;
             default:
-                static_cast<void>(read_number(cursor, 16));
+                (void)read_number(cursor, 16);
                 break;
         }
     }

@@ -20,7 +20,7 @@ uint16_t port(uint16_t base, uint16_t offset) {
 }
 
 void send_one(uint16_t base, uint8_t value) {
-    static_cast<void>(sb_dsp_write(base, value));
+    (void)sb_dsp_write(base, value);
 }
 
 }  // namespace
@@ -50,8 +50,7 @@ uint16_t sb_dsp_read(uint16_t base) {
 void sb_dsp_reset(uint16_t base) {
     port_out(port(base, SB_RESET), 1);
     // The reset line must stay high for a few microseconds; port reads take about one each.
-    for (uint8_t i = 0; i < RESET_DELAY_READS; ++i)
-        static_cast<void>(port_in(port(base, SB_RESET)));
+    for (uint8_t i = 0; i < RESET_DELAY_READS; ++i) (void)port_in(port(base, SB_RESET));
     port_out(port(base, SB_RESET), 0);
 }
 

@@ -94,7 +94,7 @@ InputFileMachine& machine() {
     static InputFileMachine input(pc);
     static const bool ready = [] {
         platform_install(&input);
-        static_cast<void>(ems_init());
+        (void)ems_init();
         current_driver = &mixer_store;
         return true;
     }();

@@ -185,7 +185,7 @@ uint16_t mixer_render(FarPtr destination, uint16_t byte_count) {
     int16_t saved_handle = mixer_ems_handle;
     // The status is not needed: a failed save leaves nothing to restore and the main
     // program's mapping is then as the driver keeps it.
-    if (saved_handle != -1) static_cast<void>(ems_save_map(saved_handle));
+    if (saved_handle != -1) (void)ems_save_map(saved_handle);
     bool stereo = (mode_flags & MODE_STEREO) != 0;
     for (uint8_t number = 0; number < voices_in_use; ++number) {
         prepare_voice(voices[number], stereo);
@@ -204,6 +204,6 @@ uint16_t mixer_render(FarPtr destination, uint16_t byte_count) {
             render_frames<Stereo16>(destination, frames, voices_in_use);
             break;
     }
-    if (saved_handle != -1) static_cast<void>(ems_restore_map(saved_handle));
+    if (saved_handle != -1) (void)ems_restore_map(saved_handle);
     return static_cast<uint16_t>(frames * frame_bytes);
 }

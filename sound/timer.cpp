@@ -180,7 +180,7 @@ void timer_install() {
 
 void timer_exit() {
     if (!timer.installed) return;
-    static_cast<void>(interrupts_disable());
+    (void)interrupts_disable();
     port_out(PIT_CONTROL, 0x34);
     write_count(PIT_CHANNEL0, 0);
     vector_set(TIMER_VECTOR, timer.previous_handler);

@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     apply_settings();
     register_drivers();
     break_handler_set(keep_running_on_break);
-    static_cast<void>(ems_init());  // it reports what it found itself
+    (void)ems_init();  // it reports what it found itself
     if (driver_init() == 0) {
         console_print("Driver error: %s.\n", last_error);
         return 0;

@@ -122,7 +122,7 @@ void check_files() {
     uint8_t near_copy[32];
     check(file_read(file, near_copy, 32) == 32, "file_read of 32 bytes");
     uint16_t segment = dos_alloc(0x10000);
-    static_cast<void>(file_seek(file, 16, SeekFrom::start));
+    (void)file_seek(file, 16, SeekFrom::start);
     check(file_read_far(file, FarPtr{segment, 0xFFF0}, 32) == 32, "file_read_far of 32 bytes");
     bool wrapped = true;
     for (uint16_t i = 0; i < 32; ++i) {

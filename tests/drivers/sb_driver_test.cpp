@@ -438,7 +438,7 @@ TEST(SbInterrupt, OneDotXRestartsEachBlockWithoutAGap) {
     EXPECT_TRUE(pc.card().dsp().stream().transferring());
     // One run of the DAC clock: each new transfer followed the last without a missing frame.
     EXPECT_EQ(pc.capture().formats.size(), 1u);
-    static_cast<void>(dma_remaining(1));  // which brings the card up to now
+    (void)dma_remaining(1);  // which brings the card up to now
     EXPECT_NEAR(static_cast<double>(pc.capture().frames()), 6.1 * 1e6 / 46, 1.0);
     EXPECT_EQ(pc.machine().faults().dropped_irqs, 0u);
     driver_sb.play_stop();

@@ -34,7 +34,7 @@ class BusyCores {
         unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         for (unsigned i = 0; i < cores; ++i) {
             threads_.emplace_back([this, i] {
-                static_cast<void>(setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19));
+                (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
                 double x = 1.0 + i;
                 while (!stop_.load(std::memory_order_relaxed)) x = std::sqrt(x * x + 1.0);
                 sink_.store(x, std::memory_order_relaxed);

@@ -146,7 +146,7 @@ inline void play(const Setup& setup, Result& result) {
     uint16_t state = interrupts_disable();
     timer_disable(slot);
     // What the card played up to now; stopping turns the speaker off before the reset.
-    static_cast<void>(dma_remaining(sb_state().dma_channel));
+    (void)dma_remaining(sb_state().dma_channel);
     result.played = pc.capture().bytes;
     result.underrun_bytes = pc.machine().faults().dma_underrun_bytes;
     result.dropped_irqs = pc.machine().faults().dropped_irqs;

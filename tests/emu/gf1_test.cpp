@@ -80,7 +80,7 @@ class Gf1Test : public ::testing::Test {
         uint64_t target = gf1.frames_rendered() + count;
         while (gf1.frames_rendered() < target) {
             clock.advance_to(clock.now() + 50);
-            static_cast<void>(in(0x103));
+            (void)in(0x103);
         }
     }
 
@@ -192,12 +192,12 @@ TEST_F(Gf1Test, ActiveVoicesSetTheFrameRate) {
     uint64_t before = gf1.frames_rendered();
     emu::VirtualTime start = clock.now();
     clock.advance_to(start + emu::from_ms(4000));
-    static_cast<void>(in(0x103));
+    (void)in(0x103);
     EXPECT_NEAR(static_cast<double>(gf1.frames_rendered() - before), 4 * 19293.75, 1.0);
     reg8(0x0E, 0xCD);
     before = gf1.frames_rendered();
     clock.advance_to(clock.now() + emu::from_ms(1000));
-    static_cast<void>(in(0x103));
+    (void)in(0x103);
     EXPECT_NEAR(static_cast<double>(gf1.frames_rendered() - before), 44100, 1.0);
 }
 

@@ -150,7 +150,7 @@ TEST(SoundBlasterDsp, UnacknowledgedInterruptStaysPendingOnOlderCards) {
     EXPECT_EQ(pc.machine().faults().dropped_irqs, 2u);
     pc.sync();
     EXPECT_EQ(pc.capture().frames(), 640u);  // it played on regardless
-    static_cast<void>(port_in(CardPc::STATUS));
+    (void)port_in(CardPc::STATUS);
     pc.run_ms(25);
     EXPECT_EQ(sb_fixture::interrupts, 2);
 }
@@ -168,7 +168,7 @@ TEST(SoundBlasterDsp, Sb16HoldsAutoInitUntilTheAcknowledgement) {
     EXPECT_EQ(pc.dma_count(1), held);  // waiting at the end of its second block
     EXPECT_EQ(held, 399);
     EXPECT_EQ(pc.mixer(0x82) & 0x01, 0x01);
-    static_cast<void>(port_in(CardPc::STATUS));
+    (void)port_in(CardPc::STATUS);
     pc.run_us(1);
     EXPECT_EQ(sb_fixture::interrupts, 2);  // the held block's own interrupt, at once
     pc.run_ms(10);

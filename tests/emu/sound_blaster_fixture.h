@@ -21,7 +21,7 @@ inline uint16_t ack_port = 0x22E;
 
 inline void count_interrupt() {
     ++interrupts;
-    if (acknowledge) static_cast<void>(port_in(ack_port));
+    if (acknowledge) (void)port_in(ack_port);
     port_out(0x20, 0x20);
 }
 
@@ -63,7 +63,7 @@ class CardPc {
     void run_us(int64_t us) { machine_.run_for(emu::from_us(us)); }
     void run_ms(int64_t ms) { machine_.run_for(emu::from_ms(ms)); }
     // Brings the card's output up to now, as reading the 8237 does.
-    void sync() { static_cast<void>(port_in(0x08)); }
+    void sync() { (void)port_in(0x08); }
 
     void write(uint8_t value) {
         while (port_in(WRITE) & 0x80) {
@@ -84,7 +84,7 @@ class CardPc {
         port_out(RESET, 1);
         run_us(3);
         port_out(RESET, 0);
-        static_cast<void>(read());
+        (void)read();
     }
     uint8_t mixer(uint8_t index) {
         port_out(MIXER_INDEX, index);

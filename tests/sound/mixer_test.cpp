@@ -223,7 +223,7 @@ TEST_F(Mixer, PanningAndIncrementFollowTheWorkedValues) {
     int16_t handle = load(constant(100, 0x40));
     play(0, handle, 100, 12000, 64, 128);
     play(1, handle, 100, 12000, 64, 200);
-    static_cast<void>(render(4));
+    (void)render(4);
     EXPECT_EQ(voices[0].increment, 17832u);
     EXPECT_EQ(voices[0].left_table, volume_table(31));
     EXPECT_EQ(voices[0].right_table, volume_table(32));
@@ -271,7 +271,7 @@ TEST_F(Mixer, VoiceOfAnUnloadedSampleStops) {
     start(MODE_16BIT, 1);
     int16_t handle = load(constant(1000, 0x10));
     play(0, handle, 1000, STEP_ONE);
-    static_cast<void>(render(20));
+    (void)render(20);
     mixer_sample_unload(handle);
     for (int16_t word : render_words(10)) EXPECT_EQ(word, 0);
     EXPECT_EQ(voices[0].active, 0);
@@ -283,7 +283,7 @@ TEST_F(Mixer, VoiceOfAnUnloadedSampleAtItsEndIsReset) {
     start(MODE_16BIT, 1);
     int16_t handle = load(constant(10, 0x10));
     play(0, handle, 10, STEP_ONE_AND_HALF);
-    static_cast<void>(render_words(7));  // the seventh frame reads byte 9
+    (void)render_words(7);  // the seventh frame reads byte 9
     ASSERT_EQ(voices[0].active, 1);
     ASSERT_EQ(voices[0].position, 10u);
     ASSERT_EQ(voices[0].fraction, 0x8000);
@@ -301,7 +301,7 @@ TEST_F(Mixer, VoiceWithoutIncrementIsSilentAndKeepsItsPlace) {
     std::vector<uint8_t> sample = pattern(1000);
     int16_t handle = load(sample);
     play(0, handle, 1000, STEP_ONE);
-    static_cast<void>(render_words(5));
+    (void)render_words(5);
     for (uint32_t slow : {0u, 0u + RATE / 65536}) {
         voice_set_frequency(0, slow);
         for (int16_t word : render_words(100)) ASSERT_EQ(word, 0);
