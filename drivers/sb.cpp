@@ -6,6 +6,7 @@
 #include "drivers/sb_rate.h"
 #include "modlib/error_texts.h"
 #include "sound/mixer.h"
+#include "sound/pic_ports.h"
 
 const char* const SB_NO_HARDWARE_TEXT =
     "No such hardware detected, check your 'BLASTER' env. variable";
@@ -15,12 +16,7 @@ const char* const SB_NO_BUFFER_TEXT = "Couldn't allocate page-contiguous dma-buf
 
 namespace {
 
-constexpr uint16_t PIC_MASTER_COMMAND = 0x20;
-constexpr uint16_t PIC_MASTER_MASK = 0x21;
-constexpr uint16_t PIC_SLAVE_COMMAND = 0xA0;
-constexpr uint16_t PIC_SLAVE_MASK = 0xA1;
 constexpr uint8_t PIC_CASCADE_BIT = 0x04;
-constexpr uint8_t END_OF_INTERRUPT = 0x20;
 constexpr uint8_t FIRST_SLAVE_IRQ = 8;
 constexpr uint8_t MASTER_VECTOR_BASE = 0x08;
 constexpr uint8_t SLAVE_VECTOR_BASE = 0x68;  // IRQ 8 is vector 0x70

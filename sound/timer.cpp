@@ -1,6 +1,7 @@
 #include "sound/timer.h"
 
 #include "platform/platform.h"
+#include "sound/pic_ports.h"
 
 namespace {
 
@@ -9,11 +10,9 @@ constexpr uint16_t PIT_CONTROL = 0x43;
 constexpr uint16_t PIT_CHANNEL0 = 0x40;
 constexpr uint16_t PIT_CHANNEL2 = 0x42;
 constexpr uint16_t PIT_GATE = 0x61;
-constexpr uint16_t PIC_COMMAND = 0x20;
 constexpr uint16_t VGA_STATUS = 0x3DA;
 constexpr uint8_t VGA_RETRACE = 0x08;
 constexpr uint8_t VGA_BLANK_AND_RETRACE = 0x09;
-constexpr uint8_t END_OF_INTERRUPT = 0x20;
 constexpr int32_t FULL_COUNT = 65536;
 // The retrace event is scheduled this many ticks early and then waits for the retrace.
 constexpr int32_t RETRACE_LEAD = 1024;
@@ -146,7 +145,7 @@ void timer_interrupt() {
     if (chain) {
         vector_call(timer.previous_handler);  // the BIOS handler sends its own end of interrupt
     } else {
-        port_out(PIC_COMMAND, END_OF_INTERRUPT);
+        port_out(PIC_MASTER_COMMAND, END_OF_INTERRUPT);
     }
     for (uint8_t i = 0; i < TIMER_SLOT_COUNT; ++i) {
         TimerRoutine routine = timer.slots[i].routine;

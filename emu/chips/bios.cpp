@@ -1,5 +1,7 @@
 #include "emu/chips/bios.h"
 
+#include "emu/chips/pic.h"
+
 namespace emu {
 
 namespace {
@@ -22,13 +24,13 @@ Bios::Bios(Memory& memory, IoBus& bus, Routines& routines,
         uint8_t vector = static_cast<uint8_t>(irq < 8 ? 0x08 + irq : 0x68 + irq);
         if (irq == 9) {
             routines.add(entry, [this](Registers&) {
-                bus_.write(0xA0, 0x61);  // specific end of interrupt for the slave's line 1
+                bus_.write(PIC_SLAVE_PORT, PIC_SPECIFIC_EOI + 1);  // the slave's line 1
                 software_interrupt_(0x0A);
             });
         } else {
             routines.add(entry, [this, irq](Registers&) {
-                if (irq >= 8) bus_.write(0xA0, 0x20);
-                bus_.write(0x20, 0x20);
+                if (irq >= 8) bus_.write(PIC_SLAVE_PORT, PIC_NONSPECIFIC_EOI);
+                bus_.write(PIC_MASTER_PORT, PIC_NONSPECIFIC_EOI);
             });
         }
         memory_.set_vector(vector, entry);
@@ -43,7 +45,7 @@ void Bios::timer_tick() {
     }
     memory_.write32(TICKS_ADDRESS, ticks);
     software_interrupt_(0x1C);
-    bus_.write(0x20, 0x20);
+    bus_.write(PIC_MASTER_PORT, PIC_NONSPECIFIC_EOI);
 }
 
 }  // namespace emu

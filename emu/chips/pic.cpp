@@ -128,12 +128,12 @@ uint8_t PicPair::acknowledge() {
 }
 
 uint8_t PicPair::read(uint16_t port) {
-    Pic8259& pic = port < 0xA0 ? master_ : slave_;
+    Pic8259& pic = port < PIC_SLAVE_PORT ? master_ : slave_;
     return (port & 1) ? pic.read_data() : pic.read_command();
 }
 
 void PicPair::write(uint16_t port, uint8_t value) {
-    Pic8259& pic = port < 0xA0 ? master_ : slave_;
+    Pic8259& pic = port < PIC_SLAVE_PORT ? master_ : slave_;
     if (port & 1) {
         pic.write_data(value);
     } else {

@@ -13,6 +13,13 @@
 
 namespace emu {
 
+// Where the pair sits and what a handler sends when it is done (8259A data sheet, OCW2):
+// each controller's command port, with its data port one above.
+inline constexpr uint16_t PIC_MASTER_PORT = 0x20;
+inline constexpr uint16_t PIC_SLAVE_PORT = 0xA0;
+inline constexpr uint8_t PIC_NONSPECIFIC_EOI = 0x20;
+inline constexpr uint8_t PIC_SPECIFIC_EOI = 0x60;  // plus the line
+
 class Pic8259 {
   public:
     void write_command(uint8_t value);

@@ -34,8 +34,8 @@ Machine::Machine(MachineConfig config)
       board_{clock_, memory_, bus_, scheduler_, pic_, dma_, audio_, faults_},
       environment_(config_.environment),
       key_stream_(config_.key_fd) {
-    claim(bus_, 0x20, 2, pic_);
-    claim(bus_, 0xA0, 2, pic_);
+    claim(bus_, PIC_MASTER_PORT, 2, pic_);
+    claim(bus_, PIC_SLAVE_PORT, 2, pic_);
     claim(bus_, 0x40, 4, pit_);
     claim(bus_, 0x61, 1, pit_);
     claim(bus_, 0x00, 16, dma_);
