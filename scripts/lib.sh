@@ -8,6 +8,8 @@ source "$TOP/tools/dosbox/packages.sh"
 
 # Debian packages the build and the tests need.
 PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev g++-multilib tmux)
+# Test-only: the replay routine is judged against these two independent players.
+PACKAGES+=(libxmp-dev libopenmpt-dev)
 # What scripts/package needs besides: dpkg-shlibdeps finds the package's dependencies.
 PACKAGING_TOOLS=(lintian dpkg-dev)
 

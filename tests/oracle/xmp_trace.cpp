@@ -1,0 +1,121 @@
+#include "oracle/xmp_trace.h"
+
+#include <xmp.h>
+
+#include <memory>
+#include <string_view>
+
+// How libxmp's frame information maps onto the trace (checked on generated one-note songs
+// of each format, see oracle_mapping_test):
+// - Channels: channel_info[i] for i below the module's channel count is pattern channel i;
+//   MOD, S3M and XM have no new-note actions, so no virtual channel ever stands in between.
+// - note: libxmp counts keys with Protracker's period 428, S3M's C-4 and XM's C-4 all at 60;
+//   the trace counts them at 48. Key 255 means no note yet. After an XM key-off the key
+//   stays the note that was keyed off.
+// - ins: from 0 like the trace; 255 means none yet.
+// - vol: libxmp reports (final volume >> 4), the volume after envelope, fade-out, global
+//   volume and its master volume (left at 100 %) on a 0..1024 scale, so 0..64 rounded
+//   down; a voice whose one-shot sample ended reports 0.
+// - freq: libxmp reports an Amiga-style period times 4096 for every format, linear XM
+//   included; its mixer plays period 428 at the module's C-4 rate, so Hz is
+//   428 * rate / period. The rate is the PAL 8287 for Amiga trackers' MODs and 8363
+//   wherever libxmp takes the module for a PC tracker's (see c4_rate).
+// - pan: 0..255 with the stereo separation set to 100 %.
+// - Positions: pos, pattern, row, frame (counting on through a pattern delay), speed, bpm.
+
+namespace {
+
+constexpr int XMP_RATE = 8000;  // the lowest usual rate: the audio is never listened to
+constexpr int NO_KEY = 255;
+constexpr int KEY_OFFSET = 12;
+constexpr double C4_PERIOD = 428.0;
+constexpr double PAL_C4_RATE = 8287.0;
+constexpr double NTSC_C4_RATE = 8363.0;
+
+struct ContextFree {
+    void operator()(char* context) const noexcept {
+        if (xmp_get_player(context, XMP_PLAYER_STATE) == XMP_STATE_PLAYING) {
+            xmp_end_player(context);
+        }
+        if (xmp_get_player(context, XMP_PLAYER_STATE) != XMP_STATE_UNLOADED) {
+            xmp_release_module(context);
+        }
+        xmp_free_context(context);
+    }
+};
+using XmpContext = std::unique_ptr<char, ContextFree>;
+
+// libxmp plays a MOD at the PAL rate only when it takes it for an Amiga tracker's 4-channel
+// song; FastTracker, TakeTracker, Mod's Grave and Scream Tracker MODs and every MOD of
+// more than 4 channels get the PC trackers' 8363 Hz, as do S3M and XM.
+double c4_rate(ModuleFormat format, std::string_view type, int channels) {
+    if (format != ModuleFormat::MOD || channels > 4) return NTSC_C4_RATE;
+    for (std::string_view pc_tracker :
+         {"Fast Tracker", "Take Tracker", "Mod's Grave", "Scream Tracker"}) {
+        if (type.starts_with(pc_tracker)) return NTSC_C4_RATE;
+    }
+    return PAL_C4_RATE;
+}
+
+ChannelTick channel_tick(const xmp_channel_info& info, double rate) {
+    ChannelTick channel;
+    channel.note = info.note == NO_KEY ? -1 : info.note - KEY_OFFSET;
+    channel.instrument = info.instrument == 255 ? -1 : info.instrument;
+    channel.volume = info.volume;
+    channel.frequency = info.period == 0 ? 0.0 : C4_PERIOD * rate * 4096.0 / info.period;
+    channel.panning = info.pan;
+    return channel;
+}
+
+TickRecord tick_record(const xmp_frame_info& frame, int channels, double rate) {
+    TickRecord tick;
+    tick.order = frame.pos;
+    tick.pattern = frame.pattern;
+    tick.row = frame.row;
+    tick.frame = frame.frame;
+    tick.speed = frame.speed;
+    tick.tempo = frame.bpm;
+    tick.channels.reserve(channels);
+    for (int i = 0; i < channels; ++i) {
+        tick.channels.push_back(channel_tick(frame.channel_info[i], rate));
+    }
+    return tick;
+}
+
+}  // namespace
+
+std::optional<TickTrace> xmp_tick_trace(const std::vector<uint8_t>& file, ModuleFormat format,
+                                        uint32_t max_ticks, std::string& error) {
+    XmpContext context(xmp_create_context());
+    if (!context) {
+        error = "libxmp: no context";
+        return std::nullopt;
+    }
+    if (xmp_load_module_from_memory(context.get(), file.data(), static_cast<long>(file.size())) !=
+        0) {
+        error = "libxmp cannot load the file";
+        return std::nullopt;
+    }
+    if (xmp_start_player(context.get(), XMP_RATE, 0) != 0) {
+        error = "libxmp cannot start playing";
+        return std::nullopt;
+    }
+    (void)xmp_set_player(context.get(), XMP_PLAYER_MIX, 100);
+    (void)xmp_set_player(context.get(), XMP_PLAYER_INTERP, XMP_INTERP_NEAREST);
+
+    xmp_module_info module{};
+    xmp_get_module_info(context.get(), &module);
+    const int channels = module.mod->chn;
+    const double rate = c4_rate(format, module.mod->type, channels);
+
+    TickTrace trace;
+    auto frame = std::make_unique<xmp_frame_info>();
+    while (trace.ticks.size() < max_ticks && xmp_play_frame(context.get()) == 0) {
+        xmp_get_frame_info(context.get(), frame.get());
+        // The loop count rises on the first tick of the song's repeat: the song ended before.
+        if (frame->loop_count > 0) break;
+        trace.song_ms = frame->total_time;
+        trace.ticks.push_back(tick_record(*frame, channels, rate));
+    }
+    return trace;
+}
