@@ -57,15 +57,16 @@ std::string frequency_text(const ChannelTick& c) {
     return printf_text("freq %.3f vol %d", c.frequency, c.volume);
 }
 
-std::string versus(const std::string& routine, std::string_view oracle_name,
+std::string versus(const std::string& subject, std::string_view oracle_name,
                    const std::string& oracle) {
-    return routine + " / " + std::string(oracle_name) + " " + oracle;
+    return subject + " / " + std::string(oracle_name) + " " + oracle;
 }
 
-// A measure of whole ticks; a tick only one side has is a mismatch.
+// A measure of whole ticks of the subject (the routine, or libxmp when the oracles are
+// compared); a tick only one side has is a mismatch.
 Judged judge_ticks(const TickTrace& routine, const TickTrace& oracle, std::string_view name,
                    bool (*same)(const TickRecord&, const TickRecord&),
-                   std::string (*text)(const TickRecord&)) {
+                   std::string (*text)(const TickRecord&), std::string_view subject = "routine") {
     Judged judged;
     const size_t both = std::min(routine.ticks.size(), oracle.ticks.size());
     judged.tally.total = std::max(routine.ticks.size(), oracle.ticks.size());
@@ -80,7 +81,7 @@ Judged judge_ticks(const TickTrace& routine, const TickTrace& oracle, std::strin
     if (!judged.first && both < judged.tally.total) {
         const bool routine_ended = routine.ticks.size() == both;
         judged.first =
-            Difference{both, -1, std::string(routine_ended ? "routine" : name) + " ended first"};
+            Difference{both, -1, std::string(routine_ended ? subject : name) + " ended first"};
     }
     return judged;
 }
@@ -210,11 +211,11 @@ FileComparison compare_traces(const TickTrace& routine, const OracleTraces& orac
 
 FileComparison compare_oracles(const TickTrace& xmp, const TickTrace& openmpt) {
     FileComparison file;
-    record(file, MEASURE_POSITION, judge_ticks(xmp, openmpt, OPENMPT, same_position, position_text),
-           OPENMPT);
+    record(file, MEASURE_POSITION,
+           judge_ticks(xmp, openmpt, OPENMPT, same_position, position_text, XMP), OPENMPT);
     record(file, MEASURE_LENGTH, judge_length(xmp, openmpt, OPENMPT), OPENMPT);
     record(file, MEASURE_SPEED_TEMPO,
-           judge_ticks(xmp, openmpt, OPENMPT, same_speed_tempo, speed_tempo_text), OPENMPT);
+           judge_ticks(xmp, openmpt, OPENMPT, same_speed_tempo, speed_tempo_text, XMP), OPENMPT);
     return file;
 }
 
