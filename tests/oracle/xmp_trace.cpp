@@ -11,7 +11,9 @@
 //   MOD, S3M and XM have no new-note actions, so no virtual channel ever stands in between.
 // - note: libxmp counts keys with Protracker's period 428, S3M's C-4 and XM's C-4 all at 60;
 //   the trace counts them at 48. Key 255 means no note yet. After an XM key-off the key
-//   stays the note that was keyed off.
+//   stays the note that was keyed off. The trace holds the row's note also when a tone
+//   portamento slides towards it, where libxmp's key stays the note that sounds: on such a
+//   row the note is taken from the row's event (libxmp counts event notes from 1).
 // - ins: from 0 like the trace; 255 means none yet.
 // - vol: libxmp reports (final volume >> 4), the volume after envelope, fade-out, global
 //   volume and its master volume (left at 100 %) on a 0..1024 scale, so 0..64 rounded
@@ -28,6 +30,11 @@ namespace {
 constexpr int XMP_RATE = 8000;  // the lowest usual rate: the audio is never listened to
 constexpr int NO_KEY = 255;
 constexpr int KEY_OFFSET = 12;
+constexpr int EVENT_NOTE_OFFSET = 13;
+constexpr int EVENT_LAST_NOTE = 120;  // above: key off, cut and fade
+// libxmp's effect numbers for tone portamento, the same for all three formats' events.
+constexpr uint8_t FX_TONEPORTA = 0x03;
+constexpr uint8_t FX_TONE_VSLIDE = 0x05;
 constexpr double C4_PERIOD = 428.0;
 constexpr double PAL_C4_RATE = 8287.0;
 constexpr double NTSC_C4_RATE = 8363.0;
@@ -57,9 +64,35 @@ double c4_rate(ModuleFormat format, std::string_view type, int channels) {
     return PAL_C4_RATE;
 }
 
-ChannelTick channel_tick(const xmp_channel_info& info, double rate) {
+// The note a channel holds in the trace's sense, followed from tick to tick.
+struct HeldNote {
+    int note = -1;
+    int key = NO_KEY;
+};
+
+bool slides_to_its_note(const xmp_event& event) {
+    const bool note = event.note >= 1 && event.note <= EVENT_LAST_NOTE;
+    const auto porta = [](uint8_t effect) {
+        return effect == FX_TONEPORTA || effect == FX_TONE_VSLIDE;
+    };
+    return note && (porta(event.fxt) || porta(event.f2t));
+}
+
+int held_note(const xmp_channel_info& info, bool row_start, HeldNote& held) {
+    if (info.note != held.key) {
+        held.key = info.note;
+        held.note = info.note == NO_KEY ? -1 : info.note - KEY_OFFSET;
+    }
+    if (row_start && slides_to_its_note(info.event)) {
+        held.note = info.event.note - EVENT_NOTE_OFFSET;
+    }
+    return held.note;
+}
+
+ChannelTick channel_tick(const xmp_channel_info& info, double rate, bool row_start,
+                         HeldNote& held) {
     ChannelTick channel;
-    channel.note = info.note == NO_KEY ? -1 : info.note - KEY_OFFSET;
+    channel.note = held_note(info, row_start, held);
     channel.instrument = info.instrument == 255 ? -1 : info.instrument;
     channel.volume = info.volume;
     channel.frequency = info.period == 0 ? 0.0 : C4_PERIOD * rate * 4096.0 / info.period;
@@ -67,7 +100,7 @@ ChannelTick channel_tick(const xmp_channel_info& info, double rate) {
     return channel;
 }
 
-TickRecord tick_record(const xmp_frame_info& frame, int channels, double rate) {
+TickRecord tick_record(const xmp_frame_info& frame, double rate, std::vector<HeldNote>& held) {
     TickRecord tick;
     tick.order = frame.pos;
     tick.pattern = frame.pattern;
@@ -75,9 +108,10 @@ TickRecord tick_record(const xmp_frame_info& frame, int channels, double rate) {
     tick.frame = frame.frame;
     tick.speed = frame.speed;
     tick.tempo = frame.bpm;
-    tick.channels.reserve(channels);
-    for (int i = 0; i < channels; ++i) {
-        tick.channels.push_back(channel_tick(frame.channel_info[i], rate));
+    tick.channels.reserve(held.size());
+    for (size_t i = 0; i < held.size(); ++i) {
+        tick.channels.push_back(
+            channel_tick(frame.channel_info[i], rate, frame.frame == 0, held[i]));
     }
     return tick;
 }
@@ -109,13 +143,14 @@ std::optional<TickTrace> xmp_tick_trace(const std::vector<uint8_t>& file, Module
     const double rate = c4_rate(format, module.mod->type, channels);
 
     TickTrace trace;
+    std::vector<HeldNote> held(channels);
     auto frame = std::make_unique<xmp_frame_info>();
     while (trace.ticks.size() < max_ticks && xmp_play_frame(context.get()) == 0) {
         xmp_get_frame_info(context.get(), frame.get());
         // The loop count rises on the first tick of the song's repeat: the song ended before.
         if (frame->loop_count > 0) break;
         trace.song_ms = frame->total_time;
-        trace.ticks.push_back(tick_record(*frame, channels, rate));
+        trace.ticks.push_back(tick_record(*frame, rate, held));
     }
     return trace;
 }
