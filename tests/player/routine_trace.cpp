@@ -8,7 +8,7 @@
 #include "modlib/playback_hints.h"
 #include "player/trace.h"
 #include "songview/module_song_view.h"
-#include "tunepack/module_formats.h"
+#include "formats/module_formats.h"
 
 namespace {
 
