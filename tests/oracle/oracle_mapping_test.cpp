@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "helpers/mod_writer.h"
-#include "helpers/s3m_writer.h"
-#include "helpers/xm_writer.h"
+#include "fixtures/mod_writer.h"
+#include "fixtures/s3m_writer.h"
+#include "fixtures/xm_writer.h"
 #include "oracle/oracle_traces.h"
 
 #if TUNEKIT_ORACLES
