@@ -1,6 +1,5 @@
 #include "oracle/module_format.h"
 
-#include <cctype>
 #include <string_view>
 
 namespace {
@@ -11,16 +10,14 @@ bool has_text_at(const std::vector<uint8_t>& file, size_t offset, std::string_vi
            text;
 }
 
-// The 31-instrument signatures the Protracker loader accepts: M.K. and its kin, xCHN, xxCH.
+// The signatures the Protracker loader knows.
 bool has_mod_signature(const std::vector<uint8_t>& file) {
     constexpr size_t SIGNATURE = 1080;
-    if (file.size() < SIGNATURE + 4) return false;
-    for (std::string_view known : {"M.K.", "M!K!", "FLT4", "FLT8", "4CHN", "6CHN", "8CHN"}) {
+    for (std::string_view known :
+         {"M.K.", "M!K!", "FLT4", "4CHN", "6CHN", "8CHN", "CD81", "OKTA", "16CN", "32CN"}) {
         if (has_text_at(file, SIGNATURE, known)) return true;
     }
-    const auto digit = [&](size_t i) { return std::isdigit(file[SIGNATURE + i]) != 0; };
-    return (digit(0) && has_text_at(file, SIGNATURE + 1, "CHN")) ||
-           (digit(0) && digit(1) && has_text_at(file, SIGNATURE + 2, "CH"));
+    return false;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "helpers/test_files.h"
-#include "judge_files.h"
+#include "oracle/judge_files.h"
 
 #if TUNEKIT_ORACLES
 

@@ -1,14 +1,14 @@
-#include "routine_trace.h"
+#include "oracle/routine_trace.h"
 
 #include <cstdio>
 #include <memory>
 
+#include "formats/module_formats.h"
 #include "modlib/error_texts.h"
 #include "modlib/loader.h"
 #include "modlib/playback_hints.h"
 #include "player/trace.h"
 #include "songview/module_song_view.h"
-#include "formats/module_formats.h"
 
 namespace {
 

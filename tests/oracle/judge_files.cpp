@@ -1,11 +1,11 @@
-#include "judge_files.h"
+#include "oracle/judge_files.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 
 #include "oracle/oracle_traces.h"
-#include "routine_trace.h"
+#include "oracle/routine_trace.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "judge_files.h"
+#include "oracle/judge_files.h"
 #include "oracle/oracle_traces.h"
-#include "routine_trace.h"
+#include "oracle/routine_trace.h"
 
 namespace {
 
