@@ -1,0 +1,141 @@
+// A whole song rendered to a WAV file on the virtual PC in deterministic time, through the
+// replay routine on the timer, the driver and the card: on the Sound Blaster 16 (software
+// mixer, DMA) and on the Gravis Ultrasound (samples in card memory, the card mixing). The
+// figure is realtime_x, song seconds per wall second; an 8-channel MOD must render at least
+// 100 times faster than it plays.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "busy_song.h"
+#include "drivers/gus.h"
+#include "drivers/sb.h"
+#include "emu/core/machine.h"
+#include "modlib/error_texts.h"
+#include "modlib/sample_info.h"
+#include "platform/host/backend.h"
+#include "platform/platform.h"
+#include "player/playback.h"
+#include "sound/driver.h"
+#include "sound/timer.h"
+
+namespace {
+
+constexpr uint8_t CHANNELS = 8;
+
+// The module file as the program would have it: read by the module pipeline through the C
+// library, its samples handed to the driver from the same file opened through the seam.
+int16_t song_file = -1;
+
+int16_t sample_to_driver(std::FILE* file, uint32_t length, uint32_t loop_start, uint32_t loop_end,
+                         uint16_t flags) {
+    const long at = std::ftell(file);
+    if (at < 0 || file_seek(song_file, static_cast<int32_t>(at), SeekFrom::start) < 0) return -1;
+    const int16_t handle = driver_sample_load(song_file, length, loop_start, loop_end, flags);
+    const long bytes = static_cast<long>(length) * ((flags & SAMPLE_16BIT) != 0 ? 2 : 1);
+    std::fseek(file, at + bytes, SEEK_SET);
+    return handle;
+}
+
+void sample_from_driver(int16_t handle) {
+    driver_sample_unload(handle);
+}
+
+struct Temporary {
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("render_bench_" + std::to_string(getpid()));
+    Temporary() { std::filesystem::create_directories(folder); }
+    ~Temporary() { std::filesystem::remove_all(folder); }
+};
+
+// One render; the song's length in seconds of virtual time, 0 on failure (with the reason
+// given to the state).
+double render(benchmark::State& state, emu::CardKind card, const std::string& module_path,
+              const std::string& wav_path) {
+    emu::MachineConfig config = emu::test_config();
+    config.cards = {emu::default_card(card)};
+    config.sink = emu::SinkKind::wav;
+    config.wav_path = wav_path;
+    config.console = [](std::string_view) {};
+    emu::Machine machine{config};
+    PlatformInstall installed{machine};
+
+    driver_registry_clear();
+    driver_register(&driver_sb);
+    driver_register(&driver_gus);
+    mixing_rate = 44100;
+    mode_flags = MODE_STEREO | MODE_16BIT;
+    voice_count = CHANNELS;
+    device_number = 0;  // pick by detection, not what the run before found
+    if (driver_init() != 1) {
+        state.SkipWithError(last_error != nullptr ? last_error : "no driver");
+        return 0;
+    }
+    song_file = file_open(module_path.c_str());
+    sample_store_bind(SampleStore{sample_to_driver, sample_from_driver});
+    std::ifstream in(module_path, std::ios::binary);
+    busy_song::LoadedSong song(
+        {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+
+    double seconds = 0;
+    timer_install();
+    if (song.loaded() && playback_start(song.view(), PlayerSettings{0, 1})) {
+        const emu::VirtualTime start = machine.clock().now();
+        while (playback_running()) machine.run_for(emu::from_ms(100));
+        seconds = emu::to_seconds(machine.clock().now() - start);
+        playback_stop();
+    } else {
+        state.SkipWithError("the song does not play");
+    }
+    timer_exit();
+    song = busy_song::LoadedSong({});
+    file_close(song_file);
+    driver_exit();
+    driver_registry_clear();
+    sb_reset();
+    sample_store_bind(SampleStore{nullptr, nullptr});
+    machine.shutdown();
+    return seconds;
+}
+
+void render_song(benchmark::State& state, emu::CardKind card) {
+    const Temporary temporary;
+    const std::string module_path = (temporary.folder / "busy.mod").string();
+    {
+        const std::vector<uint8_t> bytes = busy_song::busy_mod(CHANNELS);
+        std::ofstream(module_path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    const std::string wav_path = (temporary.folder / "busy.wav").string();
+    double song_seconds = 0;
+    double wall_seconds = 0;
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        song_seconds += render(state, card, module_path, wav_path);
+        wall_seconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+    state.counters["song_s"] = song_seconds / static_cast<double>(state.iterations());
+    state.counters["realtime_x"] = wall_seconds > 0 ? song_seconds / wall_seconds : 0;
+    std::error_code missing;
+    state.counters["wav_bytes"] =
+        static_cast<double>(std::filesystem::file_size(wav_path, missing));
+}
+
+void BM_RenderSoundBlaster16(benchmark::State& state) {
+    render_song(state, emu::CardKind::sb16);
+}
+BENCHMARK(BM_RenderSoundBlaster16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_RenderUltrasound(benchmark::State& state) {
+    render_song(state, emu::CardKind::gus);
+}
+BENCHMARK(BM_RenderUltrasound)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
