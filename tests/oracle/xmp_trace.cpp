@@ -2,6 +2,7 @@
 
 #include <xmp.h>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -11,10 +12,11 @@
 //   MOD, S3M and XM have no new-note actions, so no virtual channel ever stands in between.
 // - note: libxmp counts keys with Protracker's period 428, S3M's C-4 and XM's C-4 all at 60;
 //   the trace counts them at 48. Key 255 means no note yet. After an XM key-off the key
-//   stays the note that was keyed off. The trace holds the row's note also when a tone
-//   portamento slides towards it, where libxmp's key stays the note that sounds: on such a
-//   row the note is taken from the row's event (libxmp counts event notes from 1).
-// - ins: from 0 like the trace; 255 means none yet.
+//   stays the note that was keyed off. The trace holds the row's note from the tick it
+//   starts on, also when a tone portamento only slides towards it, where libxmp's key
+//   stays the note that sounds: on those ticks the note is the row's event's (libxmp
+//   counts event notes from 1).
+// - ins: from 0 like the trace; 255 means none yet; taken from the row as the note is.
 // - vol: libxmp reports (final volume >> 4), the volume after envelope, fade-out, global
 //   volume and its master volume (left at 100 %) on a 0..1024 scale, so 0..64 rounded
 //   down; a voice whose one-shot sample ended reports 0.
@@ -29,12 +31,15 @@ namespace {
 
 constexpr int XMP_RATE = 8000;  // the lowest usual rate: the audio is never listened to
 constexpr int NO_KEY = 255;
+constexpr int NO_INSTRUMENT = 255;
 constexpr int KEY_OFFSET = 12;
 constexpr int EVENT_NOTE_OFFSET = 13;
 constexpr int EVENT_LAST_NOTE = 120;  // above: key off, cut and fade
-// libxmp's effect numbers for tone portamento, the same for all three formats' events.
+// libxmp's effect numbers, the same for all three formats' events.
 constexpr uint8_t FX_TONEPORTA = 0x03;
 constexpr uint8_t FX_TONE_VSLIDE = 0x05;
+constexpr uint8_t FX_EXTENDED = 0x0E;
+constexpr uint8_t EX_NOTE_DELAY = 0x0D;
 constexpr double C4_PERIOD = 428.0;
 constexpr double PAL_C4_RATE = 8287.0;
 constexpr double NTSC_C4_RATE = 8363.0;
@@ -68,39 +73,62 @@ double c4_rate(ModuleFormat format, std::string_view type, int channels) {
 struct HeldNote {
     int note = -1;
     int key = NO_KEY;
+    int instrument = -1;
+    int xmp_instrument = NO_INSTRUMENT;
 };
 
+bool real_note(const xmp_event& event) {
+    return event.note >= 1 && event.note <= EVENT_LAST_NOTE;
+}
+
+// The frame on which the row's note starts: a note delay's, else the first.
+int start_frame(const xmp_event& event) {
+    const auto delay = [](uint8_t effect, uint8_t data) {
+        return effect == FX_EXTENDED && (data >> 4) == EX_NOTE_DELAY ? data & 15 : 0;
+    };
+    return std::max(delay(event.fxt, event.fxp), delay(event.f2t, event.f2p));
+}
+
 bool slides_to_its_note(const xmp_event& event) {
-    const bool note = event.note >= 1 && event.note <= EVENT_LAST_NOTE;
     const auto porta = [](uint8_t effect) {
         return effect == FX_TONEPORTA || effect == FX_TONE_VSLIDE;
     };
-    return note && (porta(event.fxt) || porta(event.f2t));
+    return porta(event.fxt) || porta(event.f2t);
 }
 
-int held_note(const xmp_channel_info& info, bool row_start, HeldNote& held) {
+// The trace holds the row's note and instrument from the tick the note starts on; a tone
+// portamento holds its target note, where libxmp's key stays the sounding one, but keeps
+// the instrument that sounds. Between rows both follow libxmp's own.
+void follow_held(const xmp_channel_info& info, int frame, int instruments, HeldNote& held) {
     if (info.note != held.key) {
         held.key = info.note;
         held.note = info.note == NO_KEY ? -1 : info.note - KEY_OFFSET;
     }
-    if (row_start && slides_to_its_note(info.event)) {
-        held.note = info.event.note - EVENT_NOTE_OFFSET;
+    if (info.instrument != held.xmp_instrument) {
+        held.xmp_instrument = info.instrument;
+        held.instrument = info.instrument == NO_INSTRUMENT ? -1 : info.instrument;
     }
-    return held.note;
+    if (frame != start_frame(info.event)) return;
+    if (real_note(info.event)) held.note = info.event.note - EVENT_NOTE_OFFSET;
+    if (info.event.ins >= 1 && info.event.ins <= instruments && !slides_to_its_note(info.event)) {
+        held.instrument = info.event.ins - 1;
+    }
 }
 
-ChannelTick channel_tick(const xmp_channel_info& info, double rate, bool row_start,
+ChannelTick channel_tick(const xmp_channel_info& info, double rate, int frame, int instruments,
                          HeldNote& held) {
+    follow_held(info, frame, instruments, held);
     ChannelTick channel;
-    channel.note = held_note(info, row_start, held);
-    channel.instrument = info.instrument == 255 ? -1 : info.instrument;
+    channel.note = held.note;
+    channel.instrument = held.instrument;
     channel.volume = info.volume;
     channel.frequency = info.period == 0 ? 0.0 : C4_PERIOD * rate * 4096.0 / info.period;
     channel.panning = info.pan;
     return channel;
 }
 
-TickRecord tick_record(const xmp_frame_info& frame, double rate, std::vector<HeldNote>& held) {
+TickRecord tick_record(const xmp_frame_info& frame, double rate, int instruments,
+                       std::vector<HeldNote>& held) {
     TickRecord tick;
     tick.order = frame.pos;
     tick.pattern = frame.pattern;
@@ -111,7 +139,7 @@ TickRecord tick_record(const xmp_frame_info& frame, double rate, std::vector<Hel
     tick.channels.reserve(held.size());
     for (size_t i = 0; i < held.size(); ++i) {
         tick.channels.push_back(
-            channel_tick(frame.channel_info[i], rate, frame.frame == 0, held[i]));
+            channel_tick(frame.channel_info[i], rate, frame.frame, instruments, held[i]));
     }
     return tick;
 }
@@ -150,7 +178,7 @@ std::optional<TickTrace> xmp_tick_trace(const std::vector<uint8_t>& file, Module
         // The loop count rises on the first tick of the song's repeat: the song ended before.
         if (frame->loop_count > 0) break;
         trace.song_ms = frame->total_time;
-        trace.ticks.push_back(tick_record(*frame, rate, held));
+        trace.ticks.push_back(tick_record(*frame, rate, module.mod->ins, held));
     }
     return trace;
 }
