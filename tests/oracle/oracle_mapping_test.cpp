@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixtures/mod_writer.h"
@@ -209,6 +210,38 @@ TEST(OracleDisagreement, ProtrackerTempoChangeTakesEffectAfterTheRowsFirstTick) 
                   agreement.tallies[MEASURE_SPEED_TEMPO].matched,
               1u);
     EXPECT_FALSE(agreement.first_differences[MEASURE_POSITION]);
+}
+
+// The rows each oracle plays, one entry per row started.
+std::vector<std::pair<int, int>> rows_played(const TickTrace& trace) {
+    std::vector<std::pair<int, int>> rows;
+    for (const TickRecord& tick : trace.ticks) {
+        if (tick.frame == 0) rows.emplace_back(tick.order, tick.row);
+    }
+    return rows;
+}
+
+// FastTracker keeps a pattern loop's counter per channel and starts a finished loop again
+// the next time its E6x comes round: channel 1's E61 (loop start row 0) sends the song back
+// each time channel 0's loop over rows 4..6 passes row 5. libopenmpt plays that; libxmp
+// lets channel 1's loop run once only.
+TEST(OracleDisagreement, FastTrackerRestartsAFinishedPatternLoop) {
+    ModSong song = jumping_song("8CHN", 8);
+    song.patterns[0] = ModPattern(8);
+    song.patterns[0].at(0, 0) = {428, 1, 0, 0};
+    song.patterns[0].at(4, 0) = {0, 0, 0xE, 0x60};
+    song.patterns[0].at(6, 0) = {0, 0, 0xE, 0x62};
+    song.patterns[0].at(5, 1) = {0, 0, 0xE, 0x61};
+    const OracleTraces traces = traces_of(write_mod(song));
+    ASSERT_TRUE(traces.openmpt);
+    const auto by_xmp = rows_played(traces.xmp);
+    const auto by_openmpt = rows_played(*traces.openmpt);
+    // Both: rows 0..5, back to 0, 0..6, back to 4, 4, 5; then they part.
+    ASSERT_GT(by_xmp.size(), 15u);
+    ASSERT_GT(by_openmpt.size(), 15u);
+    EXPECT_EQ(by_xmp[14], by_openmpt[14]);
+    EXPECT_EQ(by_xmp[15], std::make_pair(0, 6));
+    EXPECT_EQ(by_openmpt[15], std::make_pair(0, 0));
 }
 
 #else
