@@ -12,10 +12,9 @@
 //   MOD, S3M and XM have no new-note actions, so no virtual channel ever stands in between.
 // - note: libxmp counts keys with Protracker's period 428, S3M's C-4 and XM's C-4 all at 60;
 //   the trace counts them at 48. Key 255 means no note yet. After an XM key-off the key
-//   stays the note that was keyed off. The trace holds the row's note from the tick it
-//   starts on, also when a tone portamento only slides towards it, where libxmp's key
-//   stays the note that sounds: on those ticks the note is the row's event's (libxmp
-//   counts event notes from 1).
+//   stays the note that was keyed off, and under a tone portamento the note that sounds,
+//   as in the trace. A row's note that starts again the key already held changes no key:
+//   on such ticks the note is the row's event's (libxmp counts event notes from 1).
 // - ins: from 0 like the trace; 255 means none yet; taken from the row as the note is.
 // - vol: libxmp reports (final volume >> 4), the volume after envelope, fade-out, global
 //   volume and its master volume (left at 100 %) on a 0..1024 scale, so 0..64 rounded
@@ -96,9 +95,9 @@ bool slides_to_its_note(const xmp_event& event) {
     return porta(event.fxt) || porta(event.f2t);
 }
 
-// The trace holds the row's note and instrument from the tick the note starts on; a tone
-// portamento holds its target note, where libxmp's key stays the sounding one, but keeps
-// the instrument that sounds. Between rows both follow libxmp's own.
+// The trace holds the row's note and instrument from the tick the note starts on, also when
+// they equal what libxmp holds already; a tone portamento keeps the sounding note and
+// instrument. Between rows both follow libxmp's own.
 void follow_held(const xmp_channel_info& info, int frame, int instruments, HeldNote& held) {
     if (info.note != held.key) {
         held.key = info.note;
@@ -108,11 +107,9 @@ void follow_held(const xmp_channel_info& info, int frame, int instruments, HeldN
         held.xmp_instrument = info.instrument;
         held.instrument = info.instrument == NO_INSTRUMENT ? -1 : info.instrument;
     }
-    if (frame != start_frame(info.event)) return;
+    if (frame != start_frame(info.event) || slides_to_its_note(info.event)) return;
     if (real_note(info.event)) held.note = info.event.note - EVENT_NOTE_OFFSET;
-    if (info.event.ins >= 1 && info.event.ins <= instruments && !slides_to_its_note(info.event)) {
-        held.instrument = info.event.ins - 1;
-    }
+    if (info.event.ins >= 1 && info.event.ins <= instruments) held.instrument = info.event.ins - 1;
 }
 
 ChannelTick channel_tick(const xmp_channel_info& info, double rate, int frame, int instruments,
