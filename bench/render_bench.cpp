@@ -6,8 +6,10 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -44,6 +46,21 @@ int16_t sample_to_driver(std::FILE* file, uint32_t length, uint32_t loop_start, 
 
 void sample_from_driver(int16_t handle) {
     driver_sample_unload(handle);
+}
+
+// The loudest 16-bit sample of the file's data, so that a render of silence shows.
+double wav_peak(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+    constexpr size_t HEADER = 44;
+    int peak = 0;
+    for (size_t i = HEADER; i + 1 < bytes.size(); i += 2) {
+        const auto value = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
+                                                static_cast<uint8_t>(bytes[i + 1]) << 8);
+        peak = std::max(peak, std::abs(int{value}));
+    }
+    return peak;
 }
 
 struct Temporary {
@@ -126,6 +143,7 @@ void render_song(benchmark::State& state, emu::CardKind card) {
     std::error_code missing;
     state.counters["wav_bytes"] =
         static_cast<double>(std::filesystem::file_size(wav_path, missing));
+    state.counters["wav_peak"] = wav_peak(wav_path);
 }
 
 void BM_RenderSoundBlaster16(benchmark::State& state) {
