@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "busy_song.h"
@@ -19,34 +20,15 @@
 #include "drivers/sb.h"
 #include "emu/core/machine.h"
 #include "modlib/error_texts.h"
-#include "modlib/sample_info.h"
 #include "platform/host/backend.h"
-#include "platform/platform.h"
 #include "player/playback.h"
+#include "songview/driver_store.h"
 #include "sound/driver.h"
 #include "sound/timer.h"
 
 namespace {
 
 constexpr uint8_t CHANNELS = 8;
-
-// The module file as the program would have it: read by the module pipeline through the C
-// library, its samples handed to the driver from the same file opened through the seam.
-int16_t song_file = -1;
-
-int16_t sample_to_driver(std::FILE* file, uint32_t length, uint32_t loop_start, uint32_t loop_end,
-                         uint16_t flags) {
-    const long at = std::ftell(file);
-    if (at < 0 || file_seek(song_file, static_cast<int32_t>(at), SeekFrom::start) < 0) return -1;
-    const int16_t handle = driver_sample_load(song_file, length, loop_start, loop_end, flags);
-    const long bytes = static_cast<long>(length) * ((flags & SAMPLE_16BIT) != 0 ? 2 : 1);
-    std::fseek(file, at + bytes, SEEK_SET);
-    return handle;
-}
-
-void sample_from_driver(int16_t handle) {
-    driver_sample_unload(handle);
-}
 
 // The loudest 16-bit sample of the file's data, so that a render of silence shows.
 double wav_peak(const std::string& path) {
@@ -93,8 +75,9 @@ double render(benchmark::State& state, emu::CardKind card, const std::string& mo
         state.SkipWithError(last_error != nullptr ? last_error : "no driver");
         return 0;
     }
-    song_file = file_open(module_path.c_str());
-    sample_store_bind(SampleStore{sample_to_driver, sample_from_driver});
+    // The samples go to the card (or the mixer's slots) while the song loads.
+    auto store = std::make_unique<DriverSampleStore>();
+    store->load_from(module_path.c_str());
     std::ifstream in(module_path, std::ios::binary);
     busy_song::LoadedSong song(
         {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
@@ -111,11 +94,10 @@ double render(benchmark::State& state, emu::CardKind card, const std::string& mo
     }
     timer_exit();
     song = busy_song::LoadedSong({});
-    file_close(song_file);
+    store.reset();
     driver_exit();
     driver_registry_clear();
     sb_reset();
-    sample_store_bind(SampleStore{nullptr, nullptr});
     machine.shutdown();
     return seconds;
 }
