@@ -1,18 +1,32 @@
 // The one way binary input is read: a cursor over an open file that knows where the file
 // ends. A read past the end yields zeros and marks the reader failed; it never faults.
+// The file's bytes are read into memory a window at a time, so a loader's many small reads
+// cost no call into the C library each, while a file of any size holds only one window.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 class ByteReader {
   public:
+    // Big enough that a module's headers and patterns come in a few reads; small enough that
+    // the sample data it reads ahead, which the converter copies from the file again, costs
+    // little.
+    static constexpr uint32_t WINDOW_SIZE = 64 * 1024;
+
     ByteReader() = default;
-    // Takes the file at its current position; the reader keeps the file's position in step
-    // with its own, so it must be the only one moving the file while it is used.
+    // Takes the file at its current position. The reader reads ahead, so while it is used the
+    // file stands wherever its last window ended: sync_file() puts it back at tell().
     explicit ByteReader(std::FILE* file);
 
-    [[nodiscard]] uint8_t u8();
+    [[nodiscard]] uint8_t u8() {
+        if (position_ - window_start_ < window_length_) [[likely]]
+            return window_[position_++ - window_start_];
+        uint8_t value = 0;
+        (void)bytes(&value, 1);
+        return value;
+    }
     [[nodiscard]] int8_t s8() { return static_cast<int8_t>(u8()); }
     [[nodiscard]] uint16_t u16le();
     [[nodiscard]] uint16_t u16be();
@@ -31,10 +45,25 @@ class ByteReader {
     // Forgets an earlier short read, for formats that probe ahead.
     void clear_failure() { failed_ = false; }
     [[nodiscard]] std::FILE* file() const { return file_; }
+    // The file goes on beyond where 32-bit positions reach, so it cannot be read as a whole.
+    [[nodiscard]] bool too_large() const { return too_large_; }
+    // False when the window could not be allocated: every read would fail.
+    [[nodiscard]] bool has_window() const { return window_ != nullptr || window_capacity_ == 0; }
+    // Moves the file to tell(), for whoever reads the file itself after the reader.
+    [[nodiscard]] bool sync_file();
 
   private:
+    // Makes the window begin at position_; false when nothing is left to read there.
+    bool refill();
+
     std::FILE* file_ = nullptr;
+    std::unique_ptr<uint8_t[]> window_;
+    uint32_t window_capacity_ = 0;
+    uint32_t window_start_ = 0;   // file offset of window_[0]
+    uint32_t window_length_ = 0;  // bytes of the file in the window
+    uint64_t file_at_ = 0;        // where the file stands, so reading on needs no seek
     uint32_t position_ = 0;
     uint32_t size_ = 0;
     bool failed_ = false;
+    bool too_large_ = false;
 };

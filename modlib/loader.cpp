@@ -15,6 +15,20 @@ Module working;
 PlaybackHints hints_of_load;
 ByteReader reader;
 
+// A file is read whole or not at all: one the reader cannot reach to its end is refused
+// before any loader sees part of it.
+bool reader_can_take_file() {
+    if (reader.too_large()) {
+        set_error(ERROR_SAMPLE_TOO_BIG);
+        return false;
+    }
+    if (!reader.has_window()) {
+        set_error(ERROR_ALLOCATING_STRUCTURE);
+        return false;
+    }
+    return true;
+}
+
 const Loader* detect_format() {
     for (const Loader* loader = chain_head; loader != nullptr; loader = loader->next) {
         if (loader->test()) return loader;
@@ -33,6 +47,11 @@ bool run_loader(const Loader& loader) {
 // Every sample with data goes to the store in instrument and sample order; the first
 // refusal ends the load, and the handles obtained so far are unloaded with the record.
 bool hand_samples_to_store() {
+    // The store reads the file itself, from where the loader left off.
+    if (!reader.sync_file()) {
+        set_error(ERROR_LOADING_SAMPLEINFO);
+        return false;
+    }
     const uint16_t instruments = std::min<uint16_t>(
         working.instrument_count, static_cast<uint16_t>(working.instruments.size()));
     for (uint16_t i = 0; i < instruments; ++i) {
@@ -99,6 +118,10 @@ ModulePtr load_module_from_file(std::FILE* file, PlaybackHints* hints) {
     reset_module(working);
     hints_of_load = PlaybackHints{};
     reader = ByteReader(file);
+    if (!reader_can_take_file()) {
+        reader = ByteReader();
+        return nullptr;
+    }
 
     const Loader* loader = detect_format();
     if (loader == nullptr) {

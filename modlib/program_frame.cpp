@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -89,7 +90,10 @@ OpenedInput open_input(const char* name) {
     if (!S_ISREG(status.st_mode)) return refused(descriptor, NOT_A_PLAIN_FILE);
     InputFile file(fdopen(descriptor, "rb"));
     if (file == nullptr) return refused(descriptor, std::strerror(errno));
-    // Loaders read fields of a few bytes at a time; a larger buffer saves system calls.
-    std::setvbuf(file.get(), nullptr, _IOFBF, INPUT_BUFFER_SIZE);
+    // The samples are copied in small chunks; a larger buffer saves system calls. The C
+    // library takes the size only together with a buffer of our own.
+    file.get_deleter().buffer.reset(new (std::nothrow) char[INPUT_BUFFER_SIZE]);
+    char* buffer = file.get_deleter().buffer.get();
+    if (buffer != nullptr) std::setvbuf(file.get(), buffer, _IOFBF, INPUT_BUFFER_SIZE);
     return {std::move(file), {}};
 }

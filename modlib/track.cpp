@@ -9,119 +9,92 @@
 namespace {
 
 constexpr uint16_t GROWTH_STEP = 128;
-constexpr uint16_t HEADROOM = 16;  // free bytes kept after every append
 constexpr uint32_t MAX_CAPACITY = 65535;
 constexpr uint8_t LENGTH_MASK = 31;
 constexpr int REPEAT_SHIFT = 5;
 constexpr int MAX_REPEATS = 7;
 
-struct TrackWriter {
-    uint8_t* buffer = nullptr;
-    uint16_t capacity = 0;
-    uint16_t write_position = 0;
-    uint16_t row_start = 0;
-    uint16_t previous_row_start = 0;
-    bool dropped = false;  // a byte of this track could not be stored
-};
-
-TrackWriter writer;
-
-void grow_if_needed() {
-    if (writer.write_position <= writer.capacity - HEADROOM) return;
-    // The positions are 16-bit: a buffer at its largest drops bytes like a failed growth.
-    const uint32_t new_capacity = uint32_t{writer.capacity} + GROWTH_STEP;
-    auto* grown = new_capacity > MAX_CAPACITY
-                      ? nullptr
-                      : static_cast<uint8_t*>(std::realloc(writer.buffer, new_capacity));
-    if (grown == nullptr) {
-        // Drop the byte; the headroom still guarantees nothing was written past the end.
-        --writer.write_position;
-        writer.dropped = true;
-        return;
+// Rows are at most 31 bytes: a plain loop beats a call into the C library.
+bool same_row_bytes(const uint8_t* a, const uint8_t* b, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (a[i] != b[i]) return false;
     }
-    writer.buffer = grown;
-    writer.capacity = static_cast<uint16_t>(new_capacity);
+    return true;
 }
 
 }  // namespace
 
+TrackWriter track_writer;
+
+void track_writer_grow() {
+    // The positions are 16-bit: a buffer at its largest drops bytes like a failed growth.
+    const uint32_t new_capacity = uint32_t{track_writer.capacity} + GROWTH_STEP;
+    auto* grown = new_capacity > MAX_CAPACITY
+                      ? nullptr
+                      : static_cast<uint8_t*>(std::realloc(track_writer.buffer, new_capacity));
+    if (grown == nullptr) {
+        // Drop the byte; the headroom still guarantees nothing was written past the end.
+        --track_writer.write_position;
+        track_writer.dropped = true;
+        return;
+    }
+    track_writer.buffer = grown;
+    track_writer.capacity = static_cast<uint16_t>(new_capacity);
+}
+
 bool track_writer_init() {
     track_writer_free();
-    writer.buffer = static_cast<uint8_t*>(std::malloc(GROWTH_STEP));
-    if (writer.buffer == nullptr) return fail_with(ERROR_ALLOCATING_STRUCTURE);
-    writer.capacity = GROWTH_STEP;
+    track_writer.buffer = static_cast<uint8_t*>(std::malloc(GROWTH_STEP));
+    if (track_writer.buffer == nullptr) return fail_with(ERROR_ALLOCATING_STRUCTURE);
+    track_writer.capacity = GROWTH_STEP;
     track_reset();
     return true;
 }
 
 void track_writer_free() {
-    std::free(writer.buffer);
-    writer = TrackWriter{};
+    std::free(track_writer.buffer);
+    track_writer = TrackWriter{};
 }
 
 void track_reset() {
-    writer.write_position = 1;
-    writer.row_start = 0;
-    writer.previous_row_start = 0;
-    writer.dropped = false;
-    writer.buffer[0] = 0;
-}
-
-void track_put_byte(uint8_t byte) {
-    writer.buffer[writer.write_position++] = byte;
-    grow_if_needed();
-}
-
-void track_put_opcode(uint8_t opcode, uint8_t argument) {
-    track_put_byte(opcode);
-    track_put_byte(argument);
-}
-
-void track_put_note(uint8_t note) {
-    track_put_opcode(OP_NOTE, note);
-}
-
-void track_put_instrument(uint8_t instrument) {
-    track_put_opcode(OP_INSTRUMENT, instrument);
-}
-
-void track_put_pt_effect(uint8_t effect, uint8_t data) {
-    if (effect == 0 && data == 0) return;
-    track_put_byte(static_cast<uint8_t>(OP_PT_EFFECT_0 + effect));
-    track_put_byte(data);
+    track_writer.write_position = 1;
+    track_writer.row_start = 0;
+    track_writer.previous_row_start = 0;
+    track_writer.dropped = false;
+    track_writer.buffer[0] = 0;
 }
 
 void track_end_row() {
-    uint8_t* buffer = writer.buffer;
-    const uint16_t previous = writer.previous_row_start;
-    const uint16_t start = writer.row_start;
+    uint8_t* buffer = track_writer.buffer;
+    const uint16_t previous = track_writer.previous_row_start;
+    const uint16_t start = track_writer.row_start;
     const uint8_t header = buffer[previous];
     const int repeats = header >> REPEAT_SHIFT;
     const int length = header & LENGTH_MASK;
-    const int current = writer.write_position - start;
+    const int current = track_writer.write_position - start;
 
     if (repeats < MAX_REPEATS && current == length &&
-        std::memcmp(buffer + previous + 1, buffer + start + 1, current - 1) == 0) {
+        same_row_bytes(buffer + previous + 1, buffer + start + 1, current - 1)) {
         buffer[previous] = static_cast<uint8_t>(header + (1 << REPEAT_SHIFT));
-        writer.write_position = static_cast<uint16_t>(start + 1);
+        track_writer.write_position = static_cast<uint16_t>(start + 1);
         return;
     }
     buffer[start] = static_cast<uint8_t>(current);
-    writer.previous_row_start = start;
-    writer.row_start = writer.write_position;
+    track_writer.previous_row_start = start;
+    track_writer.row_start = track_writer.write_position;
     // Reserve the next row's header slot.
     track_put_byte(0);
 }
 
 Track track_finish() {
-    writer.buffer[writer.row_start] = 0;
+    track_writer.buffer[track_writer.row_start] = 0;
     // A track that lost bytes would no longer decode; it fails like an allocation.
-    if (writer.dropped) {
+    if (track_writer.dropped) {
         set_error(ERROR_ALLOCATING_STRUCTURE);
         return Track{};
     }
     Track track;
-    if (!allocated([&] { track.assign(writer.buffer, writer.buffer + writer.write_position); }))
+    if (!allocated([&] { track.assign(track_writer.buffer, track_writer.buffer + track_writer.write_position); }))
         return Track{};
     return track;
 }

@@ -19,16 +19,50 @@ inline constexpr uint8_t PT_EXTENDED = 0xE;
 inline constexpr uint8_t PT_SET_SPEED = 0xF;
 
 // The shared writer. Every loader builds a track as: track_reset, then per row its
-// operations and track_end_row, then track_finish.
+// operations and track_end_row, then track_finish. Its state is visible here only so that
+// appending a byte, done for every byte of every track, is a store and a compare inline.
+struct TrackWriter {
+    static constexpr uint16_t HEADROOM = 16;  // free bytes kept after every append
+    uint8_t* buffer = nullptr;
+    uint16_t capacity = 0;
+    uint16_t write_position = 0;
+    uint16_t row_start = 0;
+    uint16_t previous_row_start = 0;
+    bool dropped = false;  // a byte of this track could not be stored
+};
+extern TrackWriter track_writer;
+
 [[nodiscard]] bool track_writer_init();
 void track_writer_free();
 void track_reset();
-void track_put_byte(uint8_t byte);
-void track_put_note(uint8_t note);
-void track_put_instrument(uint8_t instrument);
-void track_put_pt_effect(uint8_t effect, uint8_t data);
+// Restores the headroom after an append used it up.
+void track_writer_grow();
+
+inline void track_put_byte(uint8_t byte) {
+    track_writer.buffer[track_writer.write_position++] = byte;
+    if (track_writer.write_position > track_writer.capacity - TrackWriter::HEADROOM)
+        track_writer_grow();
+}
+
 // Any other opcode with its one argument, written even when the argument is 0.
-void track_put_opcode(uint8_t opcode, uint8_t argument);
+inline void track_put_opcode(uint8_t opcode, uint8_t argument) {
+    track_put_byte(opcode);
+    track_put_byte(argument);
+}
+
+inline void track_put_note(uint8_t note) {
+    track_put_opcode(OP_NOTE, note);
+}
+
+inline void track_put_instrument(uint8_t instrument) {
+    track_put_opcode(OP_INSTRUMENT, instrument);
+}
+
+inline void track_put_pt_effect(uint8_t effect, uint8_t data) {
+    if (effect == 0 && data == 0) return;
+    track_put_opcode(static_cast<uint8_t>(OP_PT_EFFECT_0 + effect), data);
+}
+
 void track_end_row();
 // A copy of exactly the encoded bytes; empty (null) when it cannot be allocated.
 [[nodiscard]] Track track_finish();

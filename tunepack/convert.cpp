@@ -54,10 +54,14 @@ void warn_missing(const Module& m, uint16_t index, uint32_t missing) {
 }
 
 bool copy_samples(const Module& m, std::FILE* input, std::FILE* output) {
+    uint64_t position = UINT64_MAX;  // where the input stands, when known
     for (uint16_t i = 0; i < recorded_sample_count(); ++i) {
         const RecordedSample sample = recorded_sample(i);
-        std::fseek(input, static_cast<long>(sample.position), SEEK_SET);
+        // Samples often lie back to back; seeking costs a system call even then.
+        if (sample.position != position)
+            std::fseek(input, static_cast<long>(sample.position), SEEK_SET);
         const CopyResult copied = copy_sample_data(input, output, sample.byte_count);
+        position = uint64_t{sample.position} + sample.byte_count - copied.missing;
         if (!copied.written) return false;
         if (copied.missing > 0) warn_missing(m, i, copied.missing);
     }

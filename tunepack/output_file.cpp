@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "tunepack/signal_cleanup.h"
 
@@ -81,7 +82,9 @@ bool OutputFile::open(const std::string& name, std::FILE* input) {
         return false;
     }
     // Most writes are a few bytes; a larger buffer saves the system calls of a small one.
-    std::setvbuf(file_, nullptr, _IOFBF, OUTPUT_BUFFER_SIZE);
+    // The C library takes the size only together with a buffer of our own.
+    if (buffer_ == nullptr) buffer_.reset(new (std::nothrow) char[OUTPUT_BUFFER_SIZE]);
+    if (buffer_ != nullptr) std::setvbuf(file_, buffer_.get(), _IOFBF, OUTPUT_BUFFER_SIZE);
     name_ = name;
     return true;
 }

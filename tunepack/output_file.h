@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 // The input's base name with its extension replaced by ".UNI" (or ".UNI" added), in the
@@ -30,6 +31,7 @@ class OutputFile {
   private:
     void discard();
 
+    std::unique_ptr<char[]> buffer_;  // the stream's, so it must outlive file_
     std::FILE* file_ = nullptr;
     std::string name_;
     std::string temporary_name_;

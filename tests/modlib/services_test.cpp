@@ -115,6 +115,7 @@ TEST(ByteReaderTest, ReadsBothByteOrdersAndReportsShortReads) {
     EXPECT_TRUE(reader.ok());
     EXPECT_EQ(reader.u16le(), 0);
     EXPECT_FALSE(reader.ok());
+    ASSERT_TRUE(reader.sync_file());
     EXPECT_EQ(std::ftell(file.get()), 13);
 }
 
