@@ -18,8 +18,13 @@ run_as_root() {
 }
 
 install_missing_packages() {
+  install_packages "${PACKAGES[@]}" "$@"
+}
+
+# install_packages <package...>: only the packages named, for scripts that need no more.
+install_packages() {
   local missing=() pkg
-  for pkg in "${PACKAGES[@]}" "$@"; do
+  for pkg in "$@"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
       missing+=("$pkg")
   done
