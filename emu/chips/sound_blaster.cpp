@@ -146,7 +146,7 @@ void SoundBlaster::run_until(VirtualTime t) {
 
 void SoundBlaster::mix(VirtualTime from, VirtualTime to, int32_t* mix, size_t count) {
     bring_up_to(to);
-    live_.mix(from, to, mix, count);
+    if (board_.audio.sink().takes_frames()) live_.mix(from, to, mix, count);
 }
 
 std::string SoundBlaster::finish_recording() {
@@ -167,7 +167,13 @@ void SoundBlaster::stream_started(const SbFormat& format, VirtualTime first_fram
 }
 
 void SoundBlaster::stream_frames(const uint8_t* data, size_t count) {
-    live_.stream_frames(data, count);
+    // The card is heard at the output rate only through a sink that takes mixed frames; the
+    // WAV file this card records into itself, or no sink, costs no resampling.
+    if (board_.audio.sink().takes_frames()) {
+        live_.stream_frames(data, count);
+    } else {
+        live_.stream_skipped(count);
+    }
     if (recording_) recording_->stream_frames(data, count);
 }
 

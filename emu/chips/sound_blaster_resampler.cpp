@@ -54,15 +54,27 @@ void SbResampler::stream_started(const SbFormat& format, VirtualTime first_frame
     segment.period =
         static_cast<double>(format.period_num) / static_cast<double>(format.period_den);
     segment.first = static_cast<double>(first_frame);
-    double input_rate = static_cast<double>(CRYSTAL_HZ) / segment.period;
     bool same_rate = !segments_.empty() && segments_.back().period == segment.period;
-    segment.kernel = same_rate ? segments_.back().kernel : kernel_for(input_rate);
+    if (same_rate) segment.kernel = segments_.back().kernel;
     segments_.push_back(std::move(segment));
+}
+
+void SbResampler::stream_skipped(size_t count) {
+    if (segments_.empty()) return;
+    // Nothing before the newest run is asked for while no frames are heard.
+    while (segments_.size() > 1) segments_.pop_front();
+    Segment& segment = segments_.back();
+    segment.base += static_cast<int64_t>(segment.left.size() + count);
+    segment.left.clear();
+    segment.right.clear();
 }
 
 void SbResampler::stream_frames(const uint8_t* data, size_t count) {
     if (segments_.empty()) return;
     Segment& segment = segments_.back();
+    // Working out the filter is not cheap; a run that is never heard does without.
+    if (segment.kernel == nullptr)
+        segment.kernel = kernel_for(static_cast<double>(CRYSTAL_HZ) / segment.period);
     size_t frame_bytes = format_.frame_bytes();
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* frame = data + i * frame_bytes;
@@ -96,7 +108,7 @@ const SbResampler::Segment* SbResampler::segment_at(double t) const {
 void SbResampler::sample(const Segment& segment, double t, float& left, float& right) const {
     left = 0;
     right = 0;
-    if (segment.left.empty()) return;
+    if (segment.left.empty() || segment.kernel == nullptr) return;
     const Kernel& kernel = *segment.kernel;
     double position = (t - segment.first) / segment.period;
     double whole = std::floor(position);
@@ -135,7 +147,7 @@ void SbResampler::forget_before(double t) {
     // Segments before the one playing at t are never asked for again.
     while (segments_.size() > 1 && segments_[1].first <= t) segments_.pop_front();
     Segment& segment = segments_.front();
-    if (segment.first > t) return;
+    if (segment.first > t || segment.kernel == nullptr) return;
     auto position = static_cast<int64_t>((t - segment.first) / segment.period);
     int64_t keep_from = position - segment.kernel->half_width - 2;
     int64_t drop =

@@ -26,6 +26,9 @@ class SbResampler : public SbStreamListener {
     void stream_started(const SbFormat& format, VirtualTime first_frame) override;
     void stream_frames(const uint8_t* data, size_t count) override;
     void stream_stopped() override {}
+    // The next `count` frames play unheard: nothing of them is kept or filtered, but the
+    // frames after them keep their place in time.
+    void stream_skipped(size_t count);
 
     // Adds `count` stereo frames spread evenly over [from, to): the card's output DELAY
     // before each of those moments.
@@ -44,7 +47,7 @@ class SbResampler : public SbStreamListener {
         int64_t base = 0;   // the index of left[0]; older frames are forgotten
         std::vector<float> left;
         std::vector<float> right;
-        std::shared_ptr<const Kernel> kernel;
+        std::shared_ptr<const Kernel> kernel;  // made with the first frame heard
     };
 
     static constexpr int PHASES = 1024;

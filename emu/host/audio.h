@@ -30,11 +30,15 @@ class AudioSink {
     // Virtual time left out a stretch the host held the machine up for: from here on the
     // frames come at the device's own pace, so a device must build its cushion up again.
     virtual void resume_after_gap() {}
+    // False when mixed frames written now go nowhere (no sink, a closed one, or a file
+    // handed to a card), so a card need not make them at the output rate.
+    [[nodiscard]] virtual bool takes_frames() const { return true; }
 };
 
 class NullSink : public AudioSink {
   public:
     void write(const int16_t* /*frames*/, size_t /*count*/) override {}
+    [[nodiscard]] bool takes_frames() const override { return false; }
 };
 
 class AudioSource {

@@ -28,6 +28,7 @@ class SdlSink : public AudioSink {
     void write(const int16_t* frames, size_t count) override;
     void close() override;
     void resume_after_gap() override { refilling_.store(true); }
+    [[nodiscard]] bool takes_frames() const override { return !closed_; }
     [[nodiscard]] size_t queued() const { return fifo_.size(); }
 
   private:

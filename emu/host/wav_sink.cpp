@@ -57,6 +57,7 @@ void WavSink::write(const int16_t* frames, size_t count) {
 }
 
 void WavSink::close() {
+    taking_ = false;
     if (file_ == nullptr) return;
     if (!heard_) {
         std::fclose(file_);
@@ -72,6 +73,7 @@ void WavSink::close() {
 
 std::string WavSink::hand_over_file() {
     if (file_ == nullptr) return {};
+    taking_ = false;
     std::fclose(file_);
     file_ = nullptr;
     return path_;

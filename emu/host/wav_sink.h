@@ -30,6 +30,7 @@ class WavSink : public AudioSink {
     // Closes the file unwritten for a card that records its own stream into it.
     [[nodiscard]] std::string hand_over_file() override;
     [[nodiscard]] std::string error() const override { return error_; }
+    [[nodiscard]] bool takes_frames() const override { return taking_; }
 
   private:
     void write_header();
@@ -42,6 +43,7 @@ class WavSink : public AudioSink {
     uint64_t since_header_ = 0;
     bool heard_ = false;  // a frame other than silence was written
     std::string error_;
+    bool taking_ = true;  // until closed or handed over
 };
 
 }  // namespace emu

@@ -86,6 +86,19 @@ TEST(WavSinkTest, WritesAPlayableHeaderAndTheFrames) {
     EXPECT_FALSE(emu::WavSink("/nonexistent-dir/x.wav", 44100).ok());
 }
 
+// A card resamples for the output only while the sink takes mixed frames.
+TEST(WavSinkTest, TakesMixedFramesUntilClosedOrHandedToACard) {
+    EXPECT_FALSE(emu::NullSink().takes_frames());
+    const std::string path = ::testing::TempDir() + "sink_hand_over.wav";
+    emu::WavSink handed{path, 44100};
+    EXPECT_TRUE(handed.takes_frames());
+    EXPECT_EQ(handed.hand_over_file(), path);
+    EXPECT_FALSE(handed.takes_frames());
+    emu::WavSink closed{path, 44100};
+    closed.close();
+    EXPECT_FALSE(closed.takes_frames());
+}
+
 TEST(FrameFifoTest, FillsAndDrainsInOrder) {
     emu::FrameFifo fifo{5};
     EXPECT_EQ(fifo.capacity(), 8u);

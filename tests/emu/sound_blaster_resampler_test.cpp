@@ -90,4 +90,40 @@ TEST(SoundBlasterResampler, LoweringTheRateKeepsOutWhatItCannotCarry) {
     EXPECT_LT(20 * std::log10(kept.error_rms / kept.signal_rms), -65);
 }
 
+// Frames played while nobody listened keep their place in time: a resampler told to skip
+// the first ones hears the rest exactly as one that was fed them all.
+TEST(SoundBlasterResampler, SkippedFramesKeepTheirPlaceInTime) {
+    const emu::SbFormat format = mono16(emu::CRYSTAL_HZ, 22050);
+    constexpr size_t FRAMES = 22050;
+    constexpr size_t SKIPPED = 5000;
+    std::vector<uint8_t> data;
+    for (size_t n = 0; n < FRAMES; ++n) {
+        auto sample =
+            static_cast<int16_t>(std::lround(9000 * std::sin(0.05 * static_cast<double>(n))));
+        data.push_back(static_cast<uint8_t>(sample));
+        data.push_back(static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8));
+    }
+    emu::SbResampler heard(44100);
+    emu::SbResampler late(44100);
+    heard.stream_started(format, 0);
+    late.stream_started(format, 0);
+    heard.stream_frames(data.data(), FRAMES);
+    late.stream_skipped(SKIPPED);
+    late.stream_frames(data.data() + SKIPPED * 2, FRAMES - SKIPPED);
+
+    const emu::VirtualTime delay = emu::SbResampler::DELAY;
+    auto output_at = [&](emu::SbResampler& resampler, double seconds) {
+        const emu::VirtualTime from =
+            delay + static_cast<emu::VirtualTime>(seconds * emu::CRYSTAL_HZ);
+        int32_t mix[2] = {0, 0};
+        resampler.mix(from, from + emu::CRYSTAL_HZ / 44100, mix, 1);
+        return mix[0];
+    };
+    for (double seconds : {0.5, 0.6, 0.75, 0.9}) {
+        const int32_t expected = output_at(heard, seconds);
+        EXPECT_NE(expected, 0);
+        EXPECT_EQ(output_at(late, seconds), expected) << seconds << " s";
+    }
+}
+
 }  // namespace
