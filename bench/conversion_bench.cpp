@@ -153,13 +153,18 @@ bool xmp_load(const std::filesystem::path& file) {
 }
 #endif
 
-double cpu_seconds() {
+struct CpuTime {
+    double user = 0;
+    double system = 0;
+};
+
+CpuTime cpu_time() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     auto seconds = [](const timeval& t) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
     };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
 struct Job {
@@ -179,17 +184,20 @@ constexpr std::size_t JOB_COUNT = std::size(JOBS);
 void BM_Conversion(benchmark::State& state, const Files& files) {
     register_loaders_once();
     std::array<double, JOB_COUNT> cpu{};
+    std::array<double, JOB_COUNT> system{};
     std::array<int, JOB_COUNT> failures{};
     {
         Workplace workplace;
         for (auto _ : state) {
             for (std::size_t j = 0; j < JOB_COUNT; ++j) {
-                const double before = cpu_seconds();
+                const CpuTime before = cpu_time();
                 for (const auto& file : files) {
                     if (!JOBS[j].run(file)) ++failures[j];
                 }
-                const double spent = cpu_seconds() - before;
+                const CpuTime after = cpu_time();
+                const double spent = after.user - before.user + after.system - before.system;
                 cpu[j] += spent;
+                system[j] += after.system - before.system;
                 if (j == 0) state.SetIterationTime(spent);
                 workplace.clear();
             }
@@ -202,6 +210,7 @@ void BM_Conversion(benchmark::State& state, const Files& files) {
     const auto rounds = static_cast<double>(state.iterations());
     for (std::size_t j = 0; j < JOB_COUNT; ++j) {
         state.counters[std::string(JOBS[j].name) + "_ms"] = cpu[j] / rounds * 1000;
+        state.counters[std::string(JOBS[j].name) + "_sys_ms"] = system[j] / rounds * 1000;
         if (j > 0) state.counters[std::string("x_") + JOBS[j].name] = cpu[0] / cpu[j];
         if (failures[j] > 0) state.counters[std::string(JOBS[j].name) + "_failed"] = failures[j];
     }
