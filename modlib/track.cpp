@@ -94,7 +94,9 @@ Track track_finish() {
         return Track{};
     }
     Track track;
-    if (!allocated([&] { track.assign(track_writer.buffer, track_writer.buffer + track_writer.write_position); }))
+    if (!allocated([&] {
+            track.assign(track_writer.buffer, track_writer.buffer + track_writer.write_position);
+        }))
         return Track{};
     return track;
 }
