@@ -157,6 +157,7 @@ std::string SoundBlaster::finish_recording() {
 
 void SoundBlaster::stream_started(const SbFormat& format, VirtualTime first_frame) {
     live_.stream_started(format, first_frame);
+    if (board_.audio.sink().takes_frames()) live_.prepare_filter();
     // The first time the card plays, it takes over the machine's WAV file, if there is one.
     if (!file_asked_) {
         file_asked_ = true;

@@ -69,12 +69,18 @@ void SbResampler::stream_skipped(size_t count) {
     segment.right.clear();
 }
 
-void SbResampler::stream_frames(const uint8_t* data, size_t count) {
+void SbResampler::prepare_filter() {
     if (segments_.empty()) return;
     Segment& segment = segments_.back();
     // Working out the filter is not cheap; a run that is never heard does without.
     if (segment.kernel == nullptr)
         segment.kernel = kernel_for(static_cast<double>(CRYSTAL_HZ) / segment.period);
+}
+
+void SbResampler::stream_frames(const uint8_t* data, size_t count) {
+    if (segments_.empty()) return;
+    prepare_filter();
+    Segment& segment = segments_.back();
     size_t frame_bytes = format_.frame_bytes();
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* frame = data + i * frame_bytes;

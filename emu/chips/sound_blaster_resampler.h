@@ -29,6 +29,9 @@ class SbResampler : public SbStreamListener {
     // The next `count` frames play unheard: nothing of them is kept or filtered, but the
     // frames after them keep their place in time.
     void stream_skipped(size_t count);
+    // Makes the newest run's filter now rather than with its first frame heard, so that a
+    // device that is listening does not wait for it while the frames are due.
+    void prepare_filter();
 
     // Adds `count` stereo frames spread evenly over [from, to): the card's output DELAY
     // before each of those moments.
