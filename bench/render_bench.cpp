@@ -1,15 +1,15 @@
 // A whole song rendered to a WAV file on the virtual PC in deterministic time, through the
 // replay routine on the timer, the driver and the card: on the Sound Blaster 16 (software
 // mixer, DMA) and on the Gravis Ultrasound (samples in card memory, the card mixing). The
-// figure is realtime_x, song seconds per wall second; an 8-channel MOD must render at least
-// 100 times faster than it plays.
+// figure is realtime_x, song seconds per second of CPU time; an 8-channel MOD must render
+// at least 100 times faster than it plays.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,6 +29,14 @@
 namespace {
 
 constexpr uint8_t CHANNELS = 8;
+
+// The render runs on one thread, so the process's CPU time is its time on one core, whatever
+// else the host is busy with.
+double process_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // The loudest 16-bit sample of the file's data, so that a render of silence shows.
 double wav_peak(const std::string& path) {
@@ -113,15 +121,14 @@ void render_song(benchmark::State& state, emu::CardKind card) {
     }
     const std::string wav_path = (temporary.folder / "busy.wav").string();
     double song_seconds = 0;
-    double wall_seconds = 0;
+    double cpu_seconds = 0;
     for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
+        const double begin = process_cpu_seconds();
         song_seconds += render(state, card, module_path, wav_path);
-        wall_seconds +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        cpu_seconds += process_cpu_seconds() - begin;
     }
     state.counters["song_s"] = song_seconds / static_cast<double>(state.iterations());
-    state.counters["realtime_x"] = wall_seconds > 0 ? song_seconds / wall_seconds : 0;
+    state.counters["realtime_x"] = cpu_seconds > 0 ? song_seconds / cpu_seconds : 0;
     std::error_code missing;
     state.counters["wav_bytes"] =
         static_cast<double>(std::filesystem::file_size(wav_path, missing));
