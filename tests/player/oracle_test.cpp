@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "helpers/test_files.h"
 #include "oracle/judge_files.h"
@@ -33,7 +34,8 @@ struct Shortfall {
 constexpr const char* PAL_FOR_EVERY_MOD =
     "6CHN and 8CHN MODs (FastTracker's) play at the PAL clock; FastTracker and libxmp play "
     "them at 8363 Hz for period 428, 0.9 % higher";
-constexpr Shortfall SHORTFALLS[] = {
+// May be left empty.
+const std::vector<Shortfall> SHORTFALLS = {
     {ModuleFormat::MOD, MEASURE_FREQUENCY, 0.538, PAL_FOR_EVERY_MOD},
     {ModuleFormat::MOD, MEASURE_ALL, 0.538, PAL_FOR_EVERY_MOD},
 };
