@@ -8,12 +8,6 @@ BlockReader::BlockReader(ByteReader& in, uint64_t start, uint64_t length)
     if (!placed_) (void)in.skip(in.remaining() + 1);  // marks the reader failed
 }
 
-uint8_t BlockReader::u8() {
-    if (position_ >= end_ || !placed_) return 0;
-    ++position_;
-    return in_.u8();
-}
-
 uint16_t BlockReader::u16le() {
     uint8_t b[2];
     bytes(b, sizeof b);

@@ -17,7 +17,12 @@ class BlockReader {
     // its start.
     void set_length(uint64_t length) { end_ = start_ + length; }
 
-    [[nodiscard]] uint8_t u8();
+    // Inline, as pattern data is read a byte at a time through it.
+    [[nodiscard]] uint8_t u8() {
+        if (position_ >= end_ || !placed_) return 0;
+        ++position_;
+        return in_.u8();
+    }
     [[nodiscard]] uint16_t u16le();
     [[nodiscard]] uint32_t u32le();
     void bytes(uint8_t* out, uint32_t count);

@@ -64,7 +64,7 @@ void track_reset() {
     track_writer.buffer[0] = 0;
 }
 
-void track_end_row() {
+void track_store_row() {
     uint8_t* buffer = track_writer.buffer;
     const uint16_t previous = track_writer.previous_row_start;
     const uint16_t start = track_writer.row_start;

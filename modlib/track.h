@@ -23,6 +23,10 @@ inline constexpr uint8_t PT_SET_SPEED = 0xF;
 // appending a byte, done for every byte of every track, is a store and a compare inline.
 struct TrackWriter {
     static constexpr uint16_t HEADROOM = 16;  // free bytes kept after every append
+    // A row entry's header: its length in bits 0..4, how often it repeats in bits 5..7.
+    static constexpr uint8_t LENGTH_MASK = 31;
+    static constexpr uint8_t ONE_REPEAT = 1 << 5;
+    static constexpr uint8_t MOST_REPEATS = 7 << 5;
     uint8_t* buffer = nullptr;
     uint16_t capacity = 0;
     uint16_t write_position = 0;
@@ -63,7 +67,21 @@ inline void track_put_pt_effect(uint8_t effect, uint8_t data) {
     track_put_opcode(static_cast<uint8_t>(OP_PT_EFFECT_0 + effect), data);
 }
 
-void track_end_row();
+// The general case of track_end_row.
+void track_store_row();
+
+inline void track_end_row() {
+    TrackWriter& w = track_writer;
+    // Most rows are empty: one after an empty row that can repeat once more only counts.
+    if (w.write_position == w.row_start + 1) {
+        uint8_t& previous = w.buffer[w.previous_row_start];
+        if ((previous & TrackWriter::LENGTH_MASK) == 1 && previous < TrackWriter::MOST_REPEATS) {
+            previous = static_cast<uint8_t>(previous + TrackWriter::ONE_REPEAT);
+            return;
+        }
+    }
+    track_store_row();
+}
 // A copy of exactly the encoded bytes; empty (null) when it cannot be allocated.
 [[nodiscard]] Track track_finish();
 
