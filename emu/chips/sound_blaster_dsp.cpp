@@ -28,6 +28,66 @@ constexpr uint8_t SB16_INPUT = 0x08;
 constexpr uint8_t SB16_SIGNED = 0x10;
 constexpr uint8_t SB16_STEREO = 0x20;
 
+// The DSP commands by Creative's names for them (Sound Blaster Series Hardware Programming
+// Guide), the emulator's own: the driver names the same codes apart, so a wrong value in one
+// is caught by the other.
+enum DspCommand : uint8_t {
+    DSP_DIRECT_DAC_8BIT = 0x10,
+    DSP_DMA_DAC_8BIT = 0x14,
+    DSP_DMA_DAC_2BIT_ADPCM = 0x16,
+    DSP_DMA_DAC_2BIT_ADPCM_REFERENCE = 0x17,
+    DSP_AUTO_DMA_DAC_8BIT = 0x1C,
+    DSP_AUTO_DMA_DAC_2BIT_ADPCM_REFERENCE = 0x1F,
+    DSP_DIRECT_ADC_8BIT = 0x20,
+    DSP_DMA_ADC_8BIT = 0x24,
+    DSP_AUTO_DMA_ADC_8BIT = 0x2C,
+    DSP_MIDI_READ_POLLED = 0x30,
+    DSP_MIDI_READ_INTERRUPT = 0x31,
+    DSP_MIDI_READ_TIMESTAMP_POLLED = 0x32,
+    DSP_MIDI_READ_TIMESTAMP_INTERRUPT = 0x33,
+    DSP_MIDI_UART_POLLED = 0x34,
+    DSP_MIDI_UART_INTERRUPT = 0x35,
+    DSP_MIDI_UART_TIMESTAMP_POLLED = 0x36,
+    DSP_MIDI_UART_TIMESTAMP_INTERRUPT = 0x37,
+    DSP_MIDI_WRITE_POLLED = 0x38,
+    DSP_SET_TIME_CONSTANT = 0x40,
+    DSP_SET_OUTPUT_RATE = 0x41,
+    DSP_SET_INPUT_RATE = 0x42,
+    DSP_CONTINUE_AUTO_DMA_8BIT = 0x45,
+    DSP_CONTINUE_AUTO_DMA_16BIT = 0x47,
+    DSP_SET_BLOCK_SIZE = 0x48,
+    DSP_DMA_DAC_4BIT_ADPCM = 0x74,
+    DSP_DMA_DAC_4BIT_ADPCM_REFERENCE = 0x75,
+    DSP_DMA_DAC_3BIT_ADPCM = 0x76,
+    DSP_DMA_DAC_3BIT_ADPCM_REFERENCE = 0x77,
+    DSP_AUTO_DMA_DAC_4BIT_ADPCM_REFERENCE = 0x7D,
+    DSP_AUTO_DMA_DAC_3BIT_ADPCM_REFERENCE = 0x7F,
+    DSP_SILENCE_DAC = 0x80,
+    DSP_AUTO_DMA_DAC_8BIT_HIGH_SPEED = 0x90,
+    DSP_DMA_DAC_8BIT_HIGH_SPEED = 0x91,
+    DSP_AUTO_DMA_ADC_8BIT_HIGH_SPEED = 0x98,
+    DSP_DMA_ADC_8BIT_HIGH_SPEED = 0x99,
+    DSP_SB16_TRANSFERS_FIRST = 0xB0,  // B0h..CFh: the 16's transfers, mode byte and length
+    DSP_SB16_TRANSFERS_LAST = 0xCF,
+    DSP_SET_INPUT_MONO = 0xA0,
+    DSP_SET_INPUT_STEREO = 0xA8,
+    DSP_PAUSE_DMA_8BIT = 0xD0,
+    DSP_SPEAKER_ON = 0xD1,
+    DSP_SPEAKER_OFF = 0xD3,
+    DSP_CONTINUE_DMA_8BIT = 0xD4,
+    DSP_PAUSE_DMA_16BIT = 0xD5,
+    DSP_CONTINUE_DMA_16BIT = 0xD6,
+    DSP_SPEAKER_STATUS = 0xD8,
+    DSP_EXIT_AUTO_DMA_16BIT = 0xD9,
+    DSP_EXIT_AUTO_DMA_8BIT = 0xDA,
+    DSP_IDENTIFY = 0xE0,
+    DSP_GET_VERSION = 0xE1,
+    DSP_WRITE_TEST_REGISTER = 0xE4,
+    DSP_READ_TEST_REGISTER = 0xE8,
+    DSP_RAISE_IRQ_8BIT = 0xF2,
+    DSP_RAISE_IRQ_16BIT = 0xF3,
+};
+
 }  // namespace
 
 SbDsp::SbDsp(uint16_t version, SbDspHost& host) : version_(version), host_(host) {
@@ -42,60 +102,61 @@ SbDsp::Command SbDsp::command_info(uint8_t code) {
     // The commands each generation takes, with their parameter bytes. Recording, ADPCM, MIDI
     // and the direct DAC byte are taken and do nothing.
     static constexpr Known KNOWN[] = {
-        {0x10, {1, EVERY, LAST}},
-        {0x14, {2, EVERY, LAST}},
-        {0x16, {2, EVERY, LAST}},
-        {0x17, {2, EVERY, LAST}},
-        {0x1C, {0, SB2, LAST}},
-        {0x1F, {0, SB2, LAST}},
-        {0x20, {0, EVERY, LAST}},
-        {0x24, {2, EVERY, LAST}},
-        {0x2C, {0, SB2, LAST}},
-        {0x30, {0, EVERY, LAST}},
-        {0x31, {0, EVERY, LAST}},
-        {0x32, {0, EVERY, LAST}},
-        {0x33, {0, EVERY, LAST}},
-        {0x34, {0, EVERY, LAST}},
-        {0x35, {0, EVERY, LAST}},
-        {0x36, {0, EVERY, LAST}},
-        {0x37, {0, EVERY, LAST}},
-        {0x38, {1, EVERY, LAST}},
-        {0x40, {1, EVERY, LAST}},
-        {0x41, {2, SB16, LAST}},
-        {0x42, {2, SB16, LAST}},
-        {0x45, {0, SB16, LAST}},
-        {0x47, {0, SB16, LAST}},
-        {0x48, {2, SB2, LAST}},
-        {0x74, {2, EVERY, LAST}},
-        {0x75, {2, EVERY, LAST}},
-        {0x76, {2, EVERY, LAST}},
-        {0x77, {2, EVERY, LAST}},
-        {0x7D, {0, SB2, LAST}},
-        {0x7F, {0, SB2, LAST}},
-        {0x80, {2, EVERY, LAST}},
-        {0x90, {0, SB2_HIGH_SPEED, LAST}},
-        {0x91, {0, SB2_HIGH_SPEED, LAST}},
-        {0x98, {0, SB2_HIGH_SPEED, LAST}},
-        {0x99, {0, SB2_HIGH_SPEED, LAST}},
-        {0xA0, {0, PRO, PRO_LAST}},
-        {0xA8, {0, PRO, PRO_LAST}},
-        {0xD0, {0, EVERY, LAST}},
-        {0xD1, {0, EVERY, LAST}},
-        {0xD3, {0, EVERY, LAST}},
-        {0xD4, {0, EVERY, LAST}},
-        {0xD5, {0, SB16, LAST}},
-        {0xD6, {0, SB16, LAST}},
-        {0xD8, {0, SB2, LAST}},
-        {0xD9, {0, SB16, LAST}},
-        {0xDA, {0, SB2, LAST}},
-        {0xE0, {1, SB2, LAST}},
-        {0xE1, {0, EVERY, LAST}},
-        {0xE4, {1, SB2, LAST}},
-        {0xE8, {0, SB2, LAST}},
-        {0xF2, {0, EVERY, LAST}},
-        {0xF3, {0, SB16, LAST}},
+        {DSP_DIRECT_DAC_8BIT, {1, EVERY, LAST}},
+        {DSP_DMA_DAC_8BIT, {2, EVERY, LAST}},
+        {DSP_DMA_DAC_2BIT_ADPCM, {2, EVERY, LAST}},
+        {DSP_DMA_DAC_2BIT_ADPCM_REFERENCE, {2, EVERY, LAST}},
+        {DSP_AUTO_DMA_DAC_8BIT, {0, SB2, LAST}},
+        {DSP_AUTO_DMA_DAC_2BIT_ADPCM_REFERENCE, {0, SB2, LAST}},
+        {DSP_DIRECT_ADC_8BIT, {0, EVERY, LAST}},
+        {DSP_DMA_ADC_8BIT, {2, EVERY, LAST}},
+        {DSP_AUTO_DMA_ADC_8BIT, {0, SB2, LAST}},
+        {DSP_MIDI_READ_POLLED, {0, EVERY, LAST}},
+        {DSP_MIDI_READ_INTERRUPT, {0, EVERY, LAST}},
+        {DSP_MIDI_READ_TIMESTAMP_POLLED, {0, EVERY, LAST}},
+        {DSP_MIDI_READ_TIMESTAMP_INTERRUPT, {0, EVERY, LAST}},
+        {DSP_MIDI_UART_POLLED, {0, EVERY, LAST}},
+        {DSP_MIDI_UART_INTERRUPT, {0, EVERY, LAST}},
+        {DSP_MIDI_UART_TIMESTAMP_POLLED, {0, EVERY, LAST}},
+        {DSP_MIDI_UART_TIMESTAMP_INTERRUPT, {0, EVERY, LAST}},
+        {DSP_MIDI_WRITE_POLLED, {1, EVERY, LAST}},
+        {DSP_SET_TIME_CONSTANT, {1, EVERY, LAST}},
+        {DSP_SET_OUTPUT_RATE, {2, SB16, LAST}},
+        {DSP_SET_INPUT_RATE, {2, SB16, LAST}},
+        {DSP_CONTINUE_AUTO_DMA_8BIT, {0, SB16, LAST}},
+        {DSP_CONTINUE_AUTO_DMA_16BIT, {0, SB16, LAST}},
+        {DSP_SET_BLOCK_SIZE, {2, SB2, LAST}},
+        {DSP_DMA_DAC_4BIT_ADPCM, {2, EVERY, LAST}},
+        {DSP_DMA_DAC_4BIT_ADPCM_REFERENCE, {2, EVERY, LAST}},
+        {DSP_DMA_DAC_3BIT_ADPCM, {2, EVERY, LAST}},
+        {DSP_DMA_DAC_3BIT_ADPCM_REFERENCE, {2, EVERY, LAST}},
+        {DSP_AUTO_DMA_DAC_4BIT_ADPCM_REFERENCE, {0, SB2, LAST}},
+        {DSP_AUTO_DMA_DAC_3BIT_ADPCM_REFERENCE, {0, SB2, LAST}},
+        {DSP_SILENCE_DAC, {2, EVERY, LAST}},
+        {DSP_AUTO_DMA_DAC_8BIT_HIGH_SPEED, {0, SB2_HIGH_SPEED, LAST}},
+        {DSP_DMA_DAC_8BIT_HIGH_SPEED, {0, SB2_HIGH_SPEED, LAST}},
+        {DSP_AUTO_DMA_ADC_8BIT_HIGH_SPEED, {0, SB2_HIGH_SPEED, LAST}},
+        {DSP_DMA_ADC_8BIT_HIGH_SPEED, {0, SB2_HIGH_SPEED, LAST}},
+        {DSP_SET_INPUT_MONO, {0, PRO, PRO_LAST}},
+        {DSP_SET_INPUT_STEREO, {0, PRO, PRO_LAST}},
+        {DSP_PAUSE_DMA_8BIT, {0, EVERY, LAST}},
+        {DSP_SPEAKER_ON, {0, EVERY, LAST}},
+        {DSP_SPEAKER_OFF, {0, EVERY, LAST}},
+        {DSP_CONTINUE_DMA_8BIT, {0, EVERY, LAST}},
+        {DSP_PAUSE_DMA_16BIT, {0, SB16, LAST}},
+        {DSP_CONTINUE_DMA_16BIT, {0, SB16, LAST}},
+        {DSP_SPEAKER_STATUS, {0, SB2, LAST}},
+        {DSP_EXIT_AUTO_DMA_16BIT, {0, SB16, LAST}},
+        {DSP_EXIT_AUTO_DMA_8BIT, {0, SB2, LAST}},
+        {DSP_IDENTIFY, {1, SB2, LAST}},
+        {DSP_GET_VERSION, {0, EVERY, LAST}},
+        {DSP_WRITE_TEST_REGISTER, {1, SB2, LAST}},
+        {DSP_READ_TEST_REGISTER, {0, SB2, LAST}},
+        {DSP_RAISE_IRQ_8BIT, {0, EVERY, LAST}},
+        {DSP_RAISE_IRQ_16BIT, {0, SB16, LAST}},
     };
-    if (code >= 0xB0 && code <= 0xCF) return {3, SB16, LAST};  // the 16's transfers
+    if (code >= DSP_SB16_TRANSFERS_FIRST && code <= DSP_SB16_TRANSFERS_LAST)
+        return {3, SB16, LAST};  // the 16's transfers
     for (const Known& known : KNOWN)
         if (known.code == code) return known.command;
     return {0, LAST, EVERY};  // no DSP knows it
@@ -190,82 +251,83 @@ void SbDsp::execute(VirtualTime now) {
     parameters_got_ = 0;
     auto length = static_cast<uint32_t>(parameters_[0] | parameters_[1] << 8);
     switch (command_) {
-        case 0x14:
+        case DSP_DMA_DAC_8BIT:
             start_time_constant_output(false, false, length + 1, now);
             break;
-        case 0x1C:
+        case DSP_AUTO_DMA_DAC_8BIT:
             start_time_constant_output(true, false, block_length_ + 1u, now);
             break;
-        case 0x90:
+        case DSP_AUTO_DMA_DAC_8BIT_HIGH_SPEED:
             start_time_constant_output(true, true, block_length_ + 1u, now);
             break;
-        case 0x91:
+        case DSP_DMA_DAC_8BIT_HIGH_SPEED:
             start_time_constant_output(false, true, block_length_ + 1u, now);
             break;
-        case 0x40:
+        case DSP_SET_TIME_CONSTANT:
             // On the 16 the time constant and the rate are one setting; the last one counts.
             time_constant_ = parameters_[0];
             output_rate_ = 0;
             break;
-        case 0x41:
-        case 0x42:
+        case DSP_SET_OUTPUT_RATE:
+        case DSP_SET_INPUT_RATE:
             output_rate_ = std::clamp<uint32_t>(parameters_[0] << 8 | parameters_[1],
                                                 SB16_LOWEST_RATE, SB16_HIGHEST_RATE);
             break;
-        case 0x48:
+        case DSP_SET_BLOCK_SIZE:
             block_length_ = static_cast<uint16_t>(length);
             break;
-        case 0xD0:
+        case DSP_PAUSE_DMA_8BIT:
             pause(SbIrq::eight_bit, true);
             break;
-        case 0xD4:
+        case DSP_CONTINUE_DMA_8BIT:
             pause(SbIrq::eight_bit, false);
             break;
-        case 0xD5:
+        case DSP_PAUSE_DMA_16BIT:
             pause(SbIrq::sixteen_bit, true);
             break;
-        case 0xD6:
+        case DSP_CONTINUE_DMA_16BIT:
             pause(SbIrq::sixteen_bit, false);
             break;
-        case 0xD1:
+        case DSP_SPEAKER_ON:
             set_speaker(true);
             break;
-        case 0xD3:
+        case DSP_SPEAKER_OFF:
             set_speaker(false);
             break;
-        case 0xD8:
+        case DSP_SPEAKER_STATUS:
             answer(speaker_ ? 0xFF : 0x00);
             break;
-        case 0xD9:
+        case DSP_EXIT_AUTO_DMA_16BIT:
             finish(SbIrq::sixteen_bit);
             break;
-        case 0xDA:
+        case DSP_EXIT_AUTO_DMA_8BIT:
             finish(SbIrq::eight_bit);
             break;
-        case 0xE0:
+        case DSP_IDENTIFY:
             answer(static_cast<uint8_t>(~parameters_[0]));
             break;
-        case 0xE1:
+        case DSP_GET_VERSION:
             answer(static_cast<uint8_t>(version_ >> 8));
             answer(static_cast<uint8_t>(version_));
             break;
-        case 0xE4:
+        case DSP_WRITE_TEST_REGISTER:
             test_register_ = parameters_[0];
             break;
-        case 0xE8:
+        case DSP_READ_TEST_REGISTER:
             answer(test_register_);
             break;
-        case 0xF2:
+        case DSP_RAISE_IRQ_8BIT:
             raise(SbIrq::eight_bit);
             break;
-        case 0xF3:
+        case DSP_RAISE_IRQ_16BIT:
             raise(SbIrq::sixteen_bit);
             break;
-        case 0x20:
+        case DSP_DIRECT_ADC_8BIT:
             answer(0x80);
             break;  // the ADC hears silence
         default:
-            if (command_ >= 0xB0 && command_ <= 0xCF && !(command_ & SB16_INPUT))
+            if (command_ >= DSP_SB16_TRANSFERS_FIRST && command_ <= DSP_SB16_TRANSFERS_LAST &&
+                !(command_ & SB16_INPUT))
                 start_sb16_output(command_, now);
             break;  // recording, ADPCM and MIDI are not there
     }
