@@ -27,14 +27,14 @@ void quiet_inputs_and_output() {
 }
 
 void set_latches() {
-    const GusResources& r = gus.resources;
+    const GusConfig& r = gus.config;
     gf1_set_latches(r.play_dma, r.record_dma, r.gf1_irq, r.midi_irq);
 }
 
 int16_t gus_init() {
     mode_flags |= MODE_16BIT | MODE_STEREO;
     const char* text = env_get("ULTRASND");
-    if (text == nullptr || !gus_parse_resources(text, gus.resources) || !gf1_probe()) {
+    if (text == nullptr || !gus_parse_config(text, gus.config) || !gf1_probe()) {
         last_error = DETECT_TEXT;
         return 0;
     }

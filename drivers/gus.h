@@ -11,9 +11,9 @@
 
 extern SoundDriver driver_gus;
 
-// Card resources, from "ULTRASND" ("%hx,%hd,%hd,%hd,%hd"): base port, play DMA, record
+// The card's configuration, from "ULTRASND" ("%hx,%hd,%hd,%hd,%hd"): base port, play DMA, record
 // DMA, GF1 IRQ, MIDI IRQ.
-struct GusResources {
+struct GusConfig {
     uint16_t base_port;
     int16_t play_dma;
     int16_t record_dma;
@@ -21,8 +21,8 @@ struct GusResources {
     int16_t midi_irq;
 };
 
-// All five fields must be present; false leaves `resources` unspecified.
-[[nodiscard]] bool gus_parse_resources(const char* text, GusResources& resources);
+// All five fields must be present; false leaves `config` unspecified.
+[[nodiscard]] bool gus_parse_config(const char* text, GusConfig& config);
 
 // --- GF1 control -----------------------------------------------------------------------------
 // True when card memory answers through a freshly reset GF1.

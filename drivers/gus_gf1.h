@@ -14,7 +14,7 @@ constexpr uint8_t GUS_HANDLES = 128;
 constexpr uint16_t GUS_UPLOAD_BYTES = 512;
 
 struct GusState {
-    GusResources resources;
+    GusConfig config;
     uint8_t mix_control;
     uint8_t active_voices;
     uint32_t free_head;                    // card address of the first free block, 0: none
@@ -87,7 +87,7 @@ constexpr uint8_t VOLUME_ROLLOVER = 0x04;
 constexpr uint8_t VOLUME_DOWN = 0x40;
 
 [[nodiscard]] inline uint16_t gus_port(uint16_t offset) {
-    return static_cast<uint16_t>(gus.resources.base_port + offset);
+    return static_cast<uint16_t>(gus.config.base_port + offset);
 }
 
 void gf1_select_voice(uint8_t voice);

@@ -80,12 +80,12 @@ void sb_interrupt() {
 
 int16_t sb_detect() {
     const char* blaster = env_get("BLASTER");
-    BlasterSettings settings = blaster_parse(blaster != nullptr ? blaster : "");
-    sb.base_port = settings.base_port;
-    sb.irq = settings.irq;
-    sb.low_dma = settings.low_dma;
-    sb.high_dma = settings.high_dma;
-    if (blaster == nullptr || !blaster_complete(settings)) return 0;
+    BlasterConfig config = blaster_parse(blaster != nullptr ? blaster : "");
+    sb.base_port = config.base_port;
+    sb.irq = config.irq;
+    sb.low_dma = config.low_dma;
+    sb.high_dma = config.high_dma;
+    if (blaster == nullptr || !blaster_complete(config)) return 0;
     sb.vector = vector_for(sb.irq);
     if (!sb_dsp_present(sb.base_port)) return 0;
     sb.version = sb_dsp_version(sb.base_port);

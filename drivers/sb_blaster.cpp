@@ -42,9 +42,8 @@ void store_small(uint8_t& field, Number number, uint8_t last) {
 
 }  // namespace
 
-BlasterSettings blaster_parse(const char* text) {
-    BlasterSettings settings{BLASTER_NO_PORT, BLASTER_NO_NUMBER, BLASTER_NO_NUMBER,
-                             BLASTER_NO_NUMBER};
+BlasterConfig blaster_parse(const char* text) {
+    BlasterConfig config{BLASTER_NO_PORT, BLASTER_NO_NUMBER, BLASTER_NO_NUMBER, BLASTER_NO_NUMBER};
     const char* cursor = text;
     while (*cursor != '\0') {
         char letter = upper(*cursor++);
@@ -53,27 +52,27 @@ BlasterSettings blaster_parse(const char* text) {
             case 'A': {
                 Number port = read_number(cursor, 16);
                 if (port.present && port.value < BLASTER_NO_PORT)
-                    settings.base_port = static_cast<uint16_t>(port.value);
+                    config.base_port = static_cast<uint16_t>(port.value);
                 break;
             }
             case 'I':
-                store_small(settings.irq, read_number(cursor, 10), LAST_IRQ);
+                store_small(config.irq, read_number(cursor, 10), LAST_IRQ);
                 break;
             case 'D':
-                store_small(settings.low_dma, read_number(cursor, 10), LAST_DMA);
+                store_small(config.low_dma, read_number(cursor, 10), LAST_DMA);
                 break;
             case 'H':
-                store_small(settings.high_dma, read_number(cursor, 10), LAST_DMA);
+                store_small(config.high_dma, read_number(cursor, 10), LAST_DMA);
                 break;
             default:
                 (void)read_number(cursor, 16);
                 break;
         }
     }
-    return settings;
+    return config;
 }
 
-bool blaster_complete(const BlasterSettings& settings) {
-    return settings.base_port != BLASTER_NO_PORT && settings.irq != BLASTER_NO_NUMBER &&
-           settings.low_dma != BLASTER_NO_NUMBER;
+bool blaster_complete(const BlasterConfig& config) {
+    return config.base_port != BLASTER_NO_PORT && config.irq != BLASTER_NO_NUMBER &&
+           config.low_dma != BLASTER_NO_NUMBER;
 }

@@ -102,7 +102,7 @@ std::optional<CardConfig> parse_ultrasnd(CardConfig card, const std::string& tex
 
 }  // namespace
 
-std::optional<CardConfig> parse_card_resources(CardKind kind, const std::string& text) {
+std::optional<CardConfig> parse_card_config(CardKind kind, const std::string& text) {
     CardConfig card = default_card(kind);
     if (text.empty()) return card;
     return is_sound_blaster(kind) ? parse_blaster(card, text) : parse_ultrasnd(card, text);

@@ -34,8 +34,7 @@ struct CardConfig {
 [[nodiscard]] const char* card_environment_name(const CardConfig& card);
 // Reads resources in the same notation as the environment value, over the defaults;
 // null when the text is malformed.
-[[nodiscard]] std::optional<CardConfig> parse_card_resources(CardKind kind,
-                                                             const std::string& text);
+[[nodiscard]] std::optional<CardConfig> parse_card_config(CardKind kind, const std::string& text);
 
 struct Board;
 

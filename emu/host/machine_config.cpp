@@ -95,7 +95,7 @@ bool read_cards(Reader& reader, MachineConfig& config) {
         present = true;
         const char* resources_name = is_sound_blaster(*kind) ? "TUNEKIT_SB" : "TUNEKIT_GUS";
         std::string resources = reader.text(resources_name, "");
-        std::optional<CardConfig> card = parse_card_resources(*kind, resources);
+        std::optional<CardConfig> card = parse_card_config(*kind, resources);
         if (!card)
             return reader.fail(resources_name, resources,
                                is_sound_blaster(*kind) ? "BLASTER notation (A220 I5 D1 H5)"

@@ -21,10 +21,10 @@ const std::string DETECT_TEXT = "Couldn't detect gus, please check env. string";
 struct ParseCase {
     const char* text;
     bool ok;
-    GusResources expected;
+    GusConfig expected;
 };
 
-TEST(GusResources, ParsesLikeScanf) {
+TEST(GusConfig, ParsesLikeScanf) {
     const ParseCase cases[] = {
         {"220,1,1,11,7", true, {0x220, 1, 1, 11, 7}},
         {"240,3,3,11,11", true, {0x240, 3, 3, 11, 11}},
@@ -37,8 +37,8 @@ TEST(GusResources, ParsesLikeScanf) {
         {"", false, {}},
     };
     for (const ParseCase& c : cases) {
-        GusResources resources{};
-        ASSERT_EQ(gus_parse_resources(c.text, resources), c.ok) << c.text;
+        GusConfig resources{};
+        ASSERT_EQ(gus_parse_config(c.text, resources), c.ok) << c.text;
         if (!c.ok) continue;
         EXPECT_EQ(resources.base_port, c.expected.base_port) << c.text;
         EXPECT_EQ(resources.play_dma, c.expected.play_dma) << c.text;
@@ -61,7 +61,7 @@ TEST(GusDetect, NeedsOnlyTheVariable) {
 TEST(GusInit, LatchesFollowUltrasnd) {
     GusMachine pc;
     ASSERT_EQ(driver_gus.init(), 1);
-    EXPECT_EQ(gus.resources.base_port, 0x220);
+    EXPECT_EQ(gus.config.base_port, 0x220);
     EXPECT_EQ(pc.gf1().dma_latch(), 0x41);  // play = record = DMA 1
     EXPECT_EQ(pc.gf1().irq_latch(), 0x25);  // IRQ 11 (5) + MIDI IRQ 7 (4) * 8
     EXPECT_EQ(mode_flags, MODE_16BIT | MODE_STEREO);

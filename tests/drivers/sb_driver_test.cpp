@@ -35,7 +35,7 @@ constexpr uint8_t BIOS_SLAVE_MASK = 0xFD;
 
 struct BlasterCase {
     const char* text;
-    BlasterSettings expected;
+    BlasterConfig expected;
     bool complete;
 };
 
@@ -57,7 +57,7 @@ TEST(SbBlaster, ReadsItsFourLettersAndSkipsTheOthers) {
         {"", {NONE, UNSET, UNSET, UNSET}, false},
     };
     for (const BlasterCase& c : cases) {
-        BlasterSettings settings = blaster_parse(c.text);
+        BlasterConfig settings = blaster_parse(c.text);
         EXPECT_EQ(settings.base_port, c.expected.base_port) << c.text;
         EXPECT_EQ(settings.irq, c.expected.irq) << c.text;
         EXPECT_EQ(settings.low_dma, c.expected.low_dma) << c.text;

@@ -39,16 +39,16 @@ bool scan_comma(const char*& text) {
 
 }  // namespace
 
-bool gus_parse_resources(const char* text, GusResources& resources) {
+bool gus_parse_config(const char* text, GusConfig& config) {
     uint16_t fields[5];
     for (int i = 0; i < 5; ++i) {
         if (i > 0 && !scan_comma(text)) return false;
         if (!scan_number(text, i == 0 ? 16 : 10, fields[i])) return false;
     }
-    resources.base_port = fields[0];
-    resources.play_dma = static_cast<int16_t>(fields[1]);
-    resources.record_dma = static_cast<int16_t>(fields[2]);
-    resources.gf1_irq = static_cast<int16_t>(fields[3]);
-    resources.midi_irq = static_cast<int16_t>(fields[4]);
+    config.base_port = fields[0];
+    config.play_dma = static_cast<int16_t>(fields[1]);
+    config.record_dma = static_cast<int16_t>(fields[2]);
+    config.gf1_irq = static_cast<int16_t>(fields[3]);
+    config.midi_irq = static_cast<int16_t>(fields[4]);
     return true;
 }
