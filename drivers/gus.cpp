@@ -27,23 +27,23 @@ void quiet_inputs_and_output() {
 }
 
 void set_latches() {
-    const GusConfig& r = gus.config;
+    const GusConfig& r = gus_state().config;
     gf1_set_latches(r.play_dma, r.record_dma, r.gf1_irq, r.midi_irq);
 }
 
 int16_t gus_init() {
     mode_flags |= MODE_16BIT | MODE_STEREO;
     const char* text = env_get("ULTRASND");
-    if (text == nullptr || !gus_parse_config(text, gus.config) || !gf1_probe()) {
+    if (text == nullptr || !gus_parse_config(text, gus_state().config) || !gf1_probe()) {
         last_error = DETECT_TEXT;
         return 0;
     }
-    gus.mix_control = MIX_LINE_IN_OFF | MIX_OUTPUT_OFF | MIX_LATCHES_ON;
+    gus_state().mix_control = MIX_LINE_IN_OFF | MIX_OUTPUT_OFF | MIX_LATCHES_ON;
     quiet_inputs_and_output();
     gf1_reset(INIT_VOICES);
     set_latches();
     // A fresh free list frees every block, so no handle from before may survive it.
-    for (uint32_t& address : gus.sample_address) address = 0;
+    for (uint32_t& address : gus_state().sample_address) address = 0;
     dram_init();
     return 1;
 }
@@ -69,15 +69,15 @@ void gus_play_stop() {
 
 int16_t free_handle() {
     for (int16_t handle = 0; handle < GUS_HANDLES; ++handle)
-        if (gus.sample_address[handle] == 0) return handle;
+        if (gus_state().sample_address[handle] == 0) return handle;
     return -1;
 }
 
 void upload(uint32_t address, uint32_t length) {
     for (uint32_t done = 0; done < length;) {
         uint32_t piece = length - done < GUS_UPLOAD_BYTES ? length - done : GUS_UPLOAD_BYTES;
-        sample_reader_read(gus.upload, piece);
-        dram_write(address + done, gus.upload, piece);
+        sample_reader_read(gus_state().upload, piece);
+        dram_write(address + done, gus_state().upload, piece);
         done += piece;
     }
 }
@@ -120,8 +120,8 @@ int16_t gus_sample_load(int16_t file, uint32_t length, uint32_t loop_start, uint
         set_error(ERROR_SAMPLE_TOO_BIG);
         return -1;
     }
-    gus.sample_address[handle] = address;
-    gus.sample_size[handle] = length + TAIL_BYTES;
+    gus_state().sample_address[handle] = address;
+    gus_state().sample_size[handle] = length + TAIL_BYTES;
     upload(address, length);
     write_tail(address, length, loop_start, loop_end, flags);
     return handle;
@@ -130,9 +130,9 @@ int16_t gus_sample_load(int16_t file, uint32_t length, uint32_t loop_start, uint
 // A handle that names no loaded sample is ignored, so a second unload cannot put the same
 // block on the free list twice.
 void gus_sample_unload(int16_t handle) {
-    if (handle < 0 || handle >= GUS_HANDLES || gus.sample_address[handle] == 0) return;
-    dram_free(gus.sample_size[handle], gus.sample_address[handle]);
-    gus.sample_address[handle] = 0;
+    if (handle < 0 || handle >= GUS_HANDLES || gus_state().sample_address[handle] == 0) return;
+    dram_free(gus_state().sample_size[handle], gus_state().sample_address[handle]);
+    gus_state().sample_address[handle] = 0;
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ void set_node_next(uint32_t node, uint32_t next) {
 // Points the predecessor (or the list head when there is none) at `node`.
 void link_after(uint32_t predecessor, uint32_t node) {
     if (predecessor == 0)
-        gus.free_head = node;
+        gus_state().free_head = node;
     else
         set_node_next(predecessor, node);
 }
@@ -100,9 +100,9 @@ uint16_t dram_size() {
 
 void dram_init() {
     uint32_t total = static_cast<uint32_t>(dram_size()) * 1024;
-    gus.free_head = 0;
+    gus_state().free_head = 0;
     if (total == 0) return;  // no memory answers: nothing to hand out
-    gus.free_head = FIRST_BLOCK;
+    gus_state().free_head = FIRST_BLOCK;
     set_node_size(FIRST_BLOCK, total - FIRST_BLOCK);
     set_node_next(FIRST_BLOCK, 0);
 
@@ -122,7 +122,7 @@ uint32_t dram_alloc(uint32_t size) {
     size = rounded(size);
 
     uint32_t predecessor = 0;
-    uint32_t block = gus.free_head;
+    uint32_t block = gus_state().free_head;
     uint32_t block_size = 0;
     while (block != 0) {
         block_size = node_size(block);
@@ -150,7 +150,7 @@ void dram_free(uint32_t size, uint32_t address) {
     set_node_size(address, size);
 
     uint32_t predecessor = 0;
-    uint32_t following = gus.free_head;
+    uint32_t following = gus_state().free_head;
     while (following != 0 && following <= address) {
         predecessor = following;
         following = node_next(following);
@@ -175,7 +175,7 @@ void dram_free(uint32_t size, uint32_t address) {
 }
 
 void dram_dump() {
-    for (uint32_t node = gus.free_head; node != 0;) {
+    for (uint32_t node = gus_state().free_head; node != 0;) {
         uint32_t next = node_next(node);
         console_print("Node %ld, size %ld, next %ld\n", static_cast<long>(node),
                       static_cast<long>(node_size(node)), static_cast<long>(next));
@@ -185,6 +185,7 @@ void dram_dump() {
 
 uint32_t dram_free_total() {
     uint32_t total = 0;
-    for (uint32_t node = gus.free_head; node != 0; node = node_next(node)) total += node_size(node);
+    for (uint32_t node = gus_state().free_head; node != 0; node = node_next(node))
+        total += node_size(node);
     return total;
 }

@@ -3,9 +3,9 @@
 
 #include "platform/platform.h"
 
-GusState gus;
-
 namespace {
+
+GusState gus;
 
 // Latch codes of each DMA channel (0 to 7) and IRQ (0 to 15); 0: the card cannot use it.
 constexpr uint8_t DMA_LATCH[8] = {0, 1, 0, 2, 0, 3, 4, 5};
@@ -52,6 +52,10 @@ static_assert(VOLUMES.values[511] == 4095);
 static_assert(VOLUMES.values[2] == 2047 && VOLUMES.values[3] == 2176);
 
 }  // namespace
+
+GusState& gus_state() {
+    return gus;
+}
 
 void gf1_select_voice(uint8_t voice) {
     port_out(gus_port(GUS_VOICE_SELECT), voice);

@@ -23,7 +23,8 @@ struct GusState {
     uint8_t upload[GUS_UPLOAD_BYTES];
 };
 
-extern GusState gus;
+// The driver's state, kept in gus_gf1.cpp; the driver's parts change it, tests read it.
+[[nodiscard]] GusState& gus_state();
 
 // Board ports, relative to the base port.
 constexpr uint16_t GUS_MIX_CONTROL = 0x000;
@@ -87,7 +88,7 @@ constexpr uint8_t VOLUME_ROLLOVER = 0x04;
 constexpr uint8_t VOLUME_DOWN = 0x40;
 
 [[nodiscard]] inline uint16_t gus_port(uint16_t offset) {
-    return static_cast<uint16_t>(gus.config.base_port + offset);
+    return static_cast<uint16_t>(gus_state().config.base_port + offset);
 }
 
 void gf1_select_voice(uint8_t voice);

@@ -89,14 +89,14 @@ uint16_t frequency_value(uint32_t frequency, uint32_t rate) {
 }
 
 bool loaded(int16_t handle) {
-    return handle >= 0 && handle < GUS_HANDLES && gus.sample_address[handle] != 0;
+    return handle >= 0 && handle < GUS_HANDLES && gus_state().sample_address[handle] != 0;
 }
 
 // Starts a kicked voice on its sample. A voice whose handle names no loaded sample stays
 // stopped rather than playing whatever card memory holds.
 void start_sample(const Voice& voice) {
     if (!loaded(voice.handle)) return;
-    uint32_t address = gus.sample_address[voice.handle];
+    uint32_t address = gus_state().sample_address[voice.handle];
     bool wide = (voice.flags & SAMPLE_16BIT) != 0;
     uint32_t scale = wide ? 2 : 1;
     uint32_t start = voice.start * scale;

@@ -61,7 +61,7 @@ TEST(GusDetect, NeedsOnlyTheVariable) {
 TEST(GusInit, LatchesFollowUltrasnd) {
     GusMachine pc;
     ASSERT_EQ(driver_gus.init(), 1);
-    EXPECT_EQ(gus.config.base_port, 0x220);
+    EXPECT_EQ(gus_state().config.base_port, 0x220);
     EXPECT_EQ(pc.gf1().dma_latch(), 0x41);  // play = record = DMA 1
     EXPECT_EQ(pc.gf1().irq_latch(), 0x25);  // IRQ 11 (5) + MIDI IRQ 7 (4) * 8
     EXPECT_EQ(mode_flags, MODE_16BIT | MODE_STEREO);
@@ -191,7 +191,7 @@ Loaded load(GusMachine& pc, const std::vector<uint8_t>& bytes, uint32_t length, 
     int16_t file = pc.open_file(bytes);
     int16_t handle = driver_gus.sample_load(file, length, loop_start, loop_end, flags);
     file_close(file);
-    return Loaded{handle, handle >= 0 ? gus.sample_address[handle] : 0};
+    return Loaded{handle, handle >= 0 ? gus_state().sample_address[handle] : 0};
 }
 
 std::vector<int> counting(size_t count, int step) {
@@ -207,7 +207,7 @@ TEST(GusSampleLoad, UploadsSignedDataAndReservesTheTail) {
     Loaded sample = load(pc, {0x80, 0x81, 0x7F, 0x00}, 4, 0, 0, 0);
     ASSERT_EQ(sample.handle, 0);
     EXPECT_EQ(sample.address, 32u);
-    EXPECT_EQ(gus.sample_size[0], 12u);
+    EXPECT_EQ(gus_state().sample_size[0], 12u);
     EXPECT_EQ(pc.card_bytes(32, 4), (std::vector<uint8_t>{0x00, 0x01, 0xFF, 0x80}));
 }
 
@@ -217,7 +217,7 @@ TEST(GusSampleLoad, SixteenBitForwardLoopCopiesTheLoopStartBehindTheLoopEnd) {
     Loaded sample = load(pc, bytes16(counting(4000, 7)), 4000, 1000, 3000,
                          SAMPLE_16BIT | SAMPLE_SIGNED | SAMPLE_LOOP);
     ASSERT_GE(sample.handle, 0);
-    EXPECT_EQ(gus.sample_size[sample.handle], 8008u);
+    EXPECT_EQ(gus_state().sample_size[sample.handle], 8008u);
     EXPECT_EQ(pc.card_bytes(sample.address + 6000, 8), pc.card_bytes(sample.address + 2000, 8));
     EXPECT_NE(pc.card_bytes(sample.address + 6000, 8), bytes16(counting(4, 0)));
 }

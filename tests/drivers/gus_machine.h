@@ -39,7 +39,7 @@ class CaptureSink : public emu::AudioSink {
 };
 
 inline void reset_gus_globals() {
-    gus = GusState{};
+    gus_state() = GusState{};
     for (Voice& voice : voices) voice = Voice{};
     mixing_rate = 44100;
     mode_flags = 0;

@@ -266,7 +266,7 @@ TEST_F(GusPlayback, SamplesLoadWhileTheTimerInterruptUpdatesTheVoices) {
 
     EXPECT_GE(updates_run, 5);
     ASSERT_GE(handle, 0);
-    EXPECT_EQ(pc.card_bytes(gus.sample_address[handle], 100000), bytes);
+    EXPECT_EQ(pc.card_bytes(gus_state().sample_address[handle], 100000), bytes);
     EXPECT_EQ(pc.gf1().voice(0).frequency, 512);
     size_t from = mark();
     play_ms(100);

@@ -73,7 +73,7 @@ TEST_F(DriverPlayback, TheSongsSamplesGoToTheCard) {
         const int16_t handle = module->instruments[i].samples[0].handle;
         ASSERT_GE(handle, 0);
         const ModSample expected = sample_of(500, i == 0 ? 3 : 7);
-        EXPECT_EQ(pc.card_bytes(gus.sample_address[handle], 1000), expected.data);
+        EXPECT_EQ(pc.card_bytes(gus_state().sample_address[handle], 1000), expected.data);
     }
 }
 

@@ -400,9 +400,9 @@ TEST(WavLoaderGus, SixteenBitEffectUploadsToCardMemory) {
     ASSERT_NE(sample, nullptr) << last_error;
     EXPECT_EQ(sample->length, 500u);
     const int16_t handle = sample->handle;
-    EXPECT_EQ(pc.card_bytes(gus.sample_address[handle], 1000), data);
+    EXPECT_EQ(pc.card_bytes(gus_state().sample_address[handle], 1000), data);
     wav_free(sample);
-    EXPECT_EQ(gus.sample_address[handle], 0u);
+    EXPECT_EQ(gus_state().sample_address[handle], 0u);
     driver_gus.exit();
     current_driver = nullptr;
 }
