@@ -5,19 +5,20 @@ namespace {
 
 constexpr uint16_t FADEOUT_FULL = 32768;
 
-const uint8_t* channel_track(const SongView& song, uint8_t pattern, uint8_t channel) {
-    if (pattern >= song.pattern_count || song.patterns == nullptr || song.tracks == nullptr) {
-        return nullptr;
-    }
+// The row's entry in the channel's track, or null when the track has none.
+const uint8_t* channel_row_entry(const SongView& song, uint8_t pattern, uint8_t channel,
+                                 uint16_t row) {
+    if (pattern >= song.pattern_count || song.patterns == nullptr) return nullptr;
     const uint16_t track = song.patterns[uint32_t{pattern} * song.channel_count + channel];
-    return track < song.track_count ? song.tracks[track] : nullptr;
+    if (track >= song.track_count) return nullptr;
+    if (song.track_row != nullptr) return song.track_row(track, row);
+    return song.tracks != nullptr ? track_find_row(song.tracks[track], row) : nullptr;
 }
 
-void read_channel_row(Channel& channel, const uint8_t* track, uint16_t row) {
+void read_channel_row(Channel& channel, const uint8_t* entry) {
     channel.operation_count = 0;
     channel.row_note = -1;
     channel.row_instrument = -1;
-    const uint8_t* entry = track_find_row(track, row);
     if (entry == nullptr) return;
     (void)row_begin(entry);
     for (uint8_t opcode = row_next_byte(); opcode != 0; opcode = row_next_byte()) {
@@ -145,7 +146,8 @@ void channel_reset(Channel& channel, uint8_t panning) {
 void row_read(Player& player) {
     const SongView& song = *player.song;
     for (uint8_t c = 0; c < player.channel_count; ++c) {
-        read_channel_row(player.channels[c], channel_track(song, player.pattern, c), player.row);
+        read_channel_row(player.channels[c],
+                         channel_row_entry(song, player.pattern, c, player.row));
     }
 }
 

@@ -89,7 +89,11 @@ struct SongView {
     const char* format_name;                     // may be null
     const uint16_t* patterns;                    // pattern_count * channel_count track numbers
     const uint16_t* pattern_rows;                // pattern_count row counts
-    const uint8_t* const* tracks;       // track_count encoded tracks; a null entry is empty
+    const uint8_t* const* tracks;  // track_count encoded tracks; a null entry is empty
+    // Where the tracks lie outside near memory (the DOS program keeps them in far blocks):
+    // gives the entry of `row` in track `track` (< track_count), copied into near memory
+    // and valid until the next call, or null past the track's end. Null: read `tracks`.
+    const uint8_t* (*track_row)(uint16_t track, uint16_t row);
     const SongInstrument* instruments;  // instrument_count records
     SongHints hints;
 };

@@ -21,19 +21,23 @@ using Stereo16 = OutputFormat<true, 2>;
 // Adds `frames` frames of one voice into `mix` (Channels words per frame, wrapping at 16
 // bits). The sample byte of each frame is at offset step / 65536 of `segment`, so one run
 // never leaves its 64 KiB addressing window; the caller bounds `frames` so that every byte
-// read lies inside the voice's window. Returns the step after the last frame, modulo 2^32.
+// read lies inside the voice's window. `left` and `right` are the volume tables' offsets in
+// the block at `tables`. Returns the step after the last frame, modulo 2^32.
 template <typename Format>
 [[nodiscard]] inline uint32_t mix_run(uint16_t* mix, uint32_t frames, uint16_t segment,
-                                      uint32_t step, uint32_t increment, const int16_t* left,
-                                      const int16_t* right) {
+                                      uint32_t step, uint32_t increment, uint16_t tables,
+                                      uint16_t left, uint16_t right) {
     // Unrolled 32 frames at a time (with a remainder loop), as the loop overhead would
     // otherwise rival the work on the 386.
 #pragma GCC unroll 32
     for (uint32_t i = 0; i < frames; ++i) {
         uint8_t byte = far_read8(FarPtr{segment, static_cast<uint16_t>(step >> 16)});
-        mix[0] = static_cast<uint16_t>(mix[0] + left[byte]);
+        const uint16_t entry = static_cast<uint16_t>(byte * 2);
+        mix[0] = static_cast<uint16_t>(
+            mix[0] + far_read16(FarPtr{tables, static_cast<uint16_t>(left + entry)}));
         if constexpr (Format::channels == 2) {
-            mix[1] = static_cast<uint16_t>(mix[1] + right[byte]);
+            mix[1] = static_cast<uint16_t>(
+                mix[1] + far_read16(FarPtr{tables, static_cast<uint16_t>(right + entry)}));
         }
         mix += Format::channels;
         step += increment;

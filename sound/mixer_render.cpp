@@ -115,8 +115,9 @@ void mix_voice(Voice& voice, uint16_t frames) {
         uint32_t start = static_cast<uint32_t>(window.first) << 16 | voice.fraction;
         uint32_t run = frames_before(last, start, voice.increment);
         if (run > left) run = left;
-        uint32_t step = mix_run<Format>(mix, run, window.segment, start, voice.increment,
-                                        voice.left_table, voice.right_table);
+        uint32_t step =
+            mix_run<Format>(mix, run, window.segment, start, voice.increment,
+                            volume_tables_segment(), voice.left_table, voice.right_table);
         // The step after the last frame may carry past 2^32 (a window ending at offset
         // 65536); it carried when the result fell below one increment.
         uint32_t reached = (step >> 16) + (step < voice.increment ? 0x10000u : 0);

@@ -7,7 +7,9 @@
 
 namespace {
 
-int16_t volume_tables[MIXER_MAX_VOLUME + 1][256];
+constexpr uint32_t VOLUME_TABLES_BYTES = uint32_t{MIXER_MAX_VOLUME + 1} * VOLUME_TABLE_BYTES;
+
+uint16_t volume_segment = 0;
 uint16_t output8_segment = 0;
 
 // With fewer voices each one may be louder: the largest sum of all voices at full volume
@@ -21,7 +23,10 @@ void build_volume_tables(int32_t scale) {
     for (uint8_t volume = 0; volume <= MIXER_MAX_VOLUME; ++volume) {
         for (uint16_t byte = 0; byte < 256; ++byte) {
             int32_t sample = static_cast<int8_t>(byte);
-            volume_tables[volume][byte] = static_cast<int16_t>(sample * scale * volume / 64);
+            const auto entry = static_cast<int16_t>(sample * scale * volume / 64);
+            far_write16(
+                FarPtr{volume_segment, static_cast<uint16_t>(volume_table(volume) + byte * 2)},
+                static_cast<uint16_t>(entry));
         }
     }
 }
@@ -41,8 +46,12 @@ void build_output8_table(uint8_t in_use) {
 
 }  // namespace
 
-const int16_t* volume_table(uint8_t volume) {
-    return volume_tables[volume];
+uint16_t volume_tables_segment() {
+    return volume_segment;
+}
+
+uint16_t volume_table(uint8_t volume) {
+    return static_cast<uint16_t>(volume * VOLUME_TABLE_BYTES);
 }
 
 FarPtr output8_table() {
@@ -50,9 +59,10 @@ FarPtr output8_table() {
 }
 
 int16_t mixer_init() {
-    if (output8_segment != 0) return 1;
-    output8_segment = dos_alloc(OUTPUT8_TABLE_SIZE);
-    if (output8_segment == 0) {
+    if (volume_segment == 0) volume_segment = dos_alloc(VOLUME_TABLES_BYTES);
+    if (output8_segment == 0) output8_segment = dos_alloc(OUTPUT8_TABLE_SIZE);
+    if (volume_segment == 0 || output8_segment == 0) {
+        mixer_exit();
         set_error(ERROR_ALLOCATING_STRUCTURE);
         return 0;
     }
@@ -60,14 +70,17 @@ int16_t mixer_init() {
 }
 
 void mixer_exit() {
+    if (volume_segment != 0) dos_free(volume_segment);
     if (output8_segment != 0) dos_free(output8_segment);
+    volume_segment = 0;
     output8_segment = 0;
 }
 
 void mixer_start() {
     uint8_t in_use = voice_count < VOICE_TABLE_SIZE ? voice_count : VOICE_TABLE_SIZE;
+    if (volume_segment == 0 || output8_segment == 0) return;  // mixer_init failed
     build_volume_tables(voice_scale(in_use, (mode_flags & MODE_16BIT) != 0));
-    if (output8_segment != 0) build_output8_table(in_use);  // else mixer_init failed
+    build_output8_table(in_use);
 }
 
 void mixer_stop() {}

@@ -21,11 +21,11 @@ struct Voice {
     uint8_t volume;       // 0 (silent) to 64 (full)
     uint8_t panning;      // 0 = full left, 255 = full right
     // The rest belongs to the software mixer.
-    uint16_t fraction;           // position fraction in 1/65536 of a frame
-    uint32_t position;           // integer frame position
-    uint32_t increment;          // step per output frame, 16.16 fixed point
-    const int16_t* left_table;   // volume table of the left (or only) channel
-    const int16_t* right_table;  // volume table of the right channel
+    uint16_t fraction;     // position fraction in 1/65536 of a frame
+    uint32_t position;     // integer frame position
+    uint32_t increment;    // step per output frame, 16.16 fixed point
+    uint16_t left_table;   // volume table of the left (or only) channel: offset in its block
+    uint16_t right_table;  // volume table of the right channel
 };
 
 extern Voice voices[VOICE_TABLE_SIZE];
