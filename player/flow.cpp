@@ -56,6 +56,22 @@ void flow_start(Player& player) {
     flow_mark_played(player);
 }
 
+void player_goto(Player& player, uint16_t order) {
+    if (player.ended) return;
+    player.jump = 0;
+    player.pattern_break = 0;
+    player.loop_jump = 0;
+    player.row_delay = 0;
+    player.delay_set = 0;
+    if (order >= song_end(player)) {
+        player.ended = 1;
+        return;
+    }
+    clear_played(player);
+    set_position(player, order, 0);
+    flow_mark_played(player);
+}
+
 void flow_mark_played(Player& player) {
     player.played[player.order & 255][(player.row >> 3) & 31] |=
         static_cast<uint8_t>(1u << (player.row & 7));

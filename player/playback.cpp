@@ -10,6 +10,10 @@ Player player;
 int16_t slot = -1;
 uint8_t slot_tempo = 0;
 volatile uint8_t running = 0;
+volatile uint8_t paused = 0;
+// Written by the main program, taken by the tick; NO_GOTO when nothing was asked.
+constexpr int32_t NO_GOTO = -1;
+volatile int32_t goto_order = NO_GOTO;
 
 void silence_voices(uint8_t count) {
     for (uint8_t v = 0; v < count; ++v) voice_set_volume(v, 0);
@@ -22,6 +26,8 @@ bool playback_start(const SongView& song, const PlayerSettings& settings) {
     PlayerSettings live = settings;
     live.drive_voices = 1;
     if (!player_start(player, song, live)) return false;
+    paused = 0;
+    goto_order = NO_GOTO;
     slot = timer_alloc();
     if (slot < 0) return false;
     if (voice_count < song.channel_count) voice_count = song.channel_count;
@@ -53,8 +59,26 @@ const Player& playback_player() {
     return player;
 }
 
+void playback_goto(uint16_t order) {
+    goto_order = order;
+}
+
+void playback_pause(bool pause) {
+    paused = pause ? 1 : 0;
+}
+
 void playback_tick() {
     if (!running) return;
+    const int32_t order = goto_order;
+    if (order != NO_GOTO) {
+        goto_order = NO_GOTO;
+        player_goto(player, static_cast<uint16_t>(order));
+    }
+    if (paused) {
+        silence_voices(player.channel_count);
+        driver_update();
+        return;
+    }
     if (!player_tick(player)) {
         // The song has ended: fall silent and leave the slot idle until stopped.
         running = 0;

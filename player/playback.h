@@ -16,5 +16,11 @@ void playback_stop();
 [[nodiscard]] bool playback_running();
 // The routine's state, for a display of where the song stands.
 [[nodiscard]] const Player& playback_player();
+// Asks the routine to go on from the first row of position `order` at its next tick, as a
+// jump in the song would; a position at or past the song's end ends it.
+void playback_goto(uint16_t order);
+// While paused the song stands still and its voices are silent; the driver is still
+// serviced, so the card keeps playing (silence) rather than repeating its last buffer.
+void playback_pause(bool paused);
 // What the timer slot calls: one tick.
 void playback_tick();

@@ -68,6 +68,9 @@ struct Player {
 // then frequency, volume and panning per channel (and per voice when driving voices).
 // False, doing nothing, once the song has ended.
 bool player_tick(Player& player);
+// Goes on from the first row of position `order` at the next tick, counting the rows played
+// afresh (so going back does not end the song); at or past the song's end the song ends.
+void player_goto(Player& player, uint16_t order);
 // Runs a song without a card for at most `ticks` ticks; the ticks played.
 uint32_t player_run(Player& player, uint32_t ticks);
 
