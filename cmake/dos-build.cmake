@@ -12,6 +12,9 @@ file(GLOB dos_platform_sources CONFIGURE_DEPENDS
 file(GLOB dos_sound_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/sound/*.cpp")
 file(GLOB dos_driver_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/drivers/*.cpp")
 file(GLOB dos_wavdemo_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/wavdemo/*.cpp")
+file(GLOB dos_player_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/player/*.cpp")
+list(FILTER dos_player_sources EXCLUDE REGEX "/trace\\.cpp$")  # the tick trace is the host's
+file(GLOB dos_tuneplay_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tuneplay/dos/*.cpp")
 
 # One object library per folder, as the host build has one library per folder.
 function(tunekit_dos_objects target)
@@ -28,18 +31,27 @@ tunekit_dos_objects(dos_sound ${dos_sound_sources})
 tunekit_dos_objects(dos_drivers ${dos_driver_sources})
 tunekit_dos_objects(dos_wavdemo ${dos_wavdemo_sources})
 target_compile_definitions(dos_wavdemo PRIVATE TUNEKIT_VERSION="${PROJECT_VERSION}")
+tunekit_dos_objects(dos_player ${dos_player_sources} "${CMAKE_SOURCE_DIR}/modlib/track_reader.cpp")
+tunekit_dos_objects(dos_tuneplay ${dos_tuneplay_sources})
+target_compile_definitions(dos_tuneplay PRIVATE TUNEKIT_VERSION="${PROJECT_VERSION}")
 
-# tunekit_dos_program(<target> <FILE.EXE> <object libraries...>): the linker script places
-# code and data, writes the MZ header and fails the link when a segment overflows; objcopy
-# then gives the file DOS loads, and the sizes are printed.
+# tunekit_dos_program(<target> <FILE.EXE> [HEAP <bytes>] <object libraries...>): the linker
+# script places code and data, writes the MZ header and fails the link when a segment
+# overflows; objcopy then gives the file DOS loads, and the sizes are printed. The near heap
+# is 2 KiB unless HEAP gives another size.
 function(tunekit_dos_program target exe)
+  cmake_parse_arguments(PARSE_ARGV 2 dos "" "HEAP" "")
   set(objects)
-  foreach(library ${ARGN})
+  foreach(library ${dos_UNPARSED_ARGUMENTS})
     list(APPEND objects $<TARGET_OBJECTS:${library}>)
   endforeach()
   add_executable(${target} ${objects})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${target}.elf SUFFIX ""
                                              LINK_DEPENDS "${DOS_LINKER_SCRIPT}")
+  # Before the script, which reads it.
+  if(dos_HEAP)
+    target_link_options(${target} PRIVATE "--defsym=__heap_size=${dos_HEAP}")
+  endif()
   target_link_options(${target} PRIVATE -T "${DOS_LINKER_SCRIPT}"
                                         "-Map=${CMAKE_BINARY_DIR}/${target}.map")
   add_custom_command(TARGET ${target} POST_BUILD
@@ -51,6 +63,11 @@ endfunction()
 
 tunekit_dos_program(wavdemo_dos WAVDEMO.EXE
   dos_platform dos_shared_texts dos_sound dos_drivers dos_wavdemo)
+
+# The player: its near heap holds the song view's tables (instruments, samples, pattern
+# tables) and, while a song's length is found, a second state of the replay routine.
+tunekit_dos_program(tuneplay_dos TUNEPLAY.EXE HEAP 22528
+  dos_platform dos_shared_texts dos_sound dos_drivers dos_player dos_tuneplay)
 
 # The seam's own check on a DOS machine (tests/dos/seam_check.sh runs it).
 tunekit_dos_objects(dos_seam_check "${CMAKE_SOURCE_DIR}/tests/dos/seam_check.cpp")

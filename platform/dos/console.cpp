@@ -1,5 +1,6 @@
 // Console output: formatted into a small buffer and written to standard output with
 // int 21h function 40h, line feeds becoming CR LF as DOS text expects.
+#include "platform/dos/console_device.h"
 #include "platform/dos/format.h"
 #include "platform/dos/real_mode.h"
 #include "platform/platform.h"
@@ -8,6 +9,8 @@ namespace {
 
 constexpr uint16_t STANDARD_OUTPUT = 1;
 constexpr uint16_t STANDARD_ERROR = 2;
+
+bool console_muted = false;
 
 class ConsoleSink final : public TextSink {
   public:
@@ -53,7 +56,12 @@ void console_print(const char* format, ...) {
     va_end(arguments);
 }
 
+void console_mute(bool muted) {
+    console_muted = muted;
+}
+
 void console_vprint(const char* format, va_list arguments) {
+    if (console_muted) return;
     ConsoleSink sink(STANDARD_OUTPUT);
     format_text(sink, format, arguments);
 }

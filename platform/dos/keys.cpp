@@ -76,6 +76,36 @@ int scripted_key() {
     return static_cast<unsigned char>(key);
 }
 
+constexpr uint16_t ZERO_FLAG = 0x0040;
+
+// What the BIOS has waiting, without taking it: 0 when nothing is.
+bool keyboard_has_key() {
+    RealRegisters r = near_registers(0x0100);
+    real_int16(&r);
+    return (r.flags & ZERO_FLAG) == 0;
+}
+
+int keyboard_extended_key() {
+    RealRegisters r = near_registers(0x0000);
+    real_int16(&r);
+    const auto character = static_cast<uint8_t>(r.ax & 0xFF);
+    return character != 0 && character != 0xE0 ? character : (r.ax & 0xFF00);
+}
+
+// The time of the script's next key in BIOS ticks, or false at the script's end.
+bool next_scripted_due(uint32_t& due) {
+    if (*script.next == '\0') return false;
+    uint32_t ms = 0;
+    char key = 0;
+    (void)read_pair(script.next, ms, key);
+    due = ticks_for(ms);
+    return true;
+}
+
+void wait_for_interrupt() {
+    asm volatile("sti\n\thlt" ::: "memory");
+}
+
 int keyboard_key() {
     RealRegisters r = near_registers(0x0000);
     real_int16(&r);
@@ -108,4 +138,22 @@ void keys_load() {
 
 int key_read() {
     return script.next != nullptr ? scripted_key() : keyboard_key();
+}
+
+uint32_t clock_ms() {
+    return static_cast<uint32_t>(uint64_t{ticks_since_start()} * TICK_CLOCKS * 1000 / TIMER_HZ);
+}
+
+int key_wait(uint32_t ms) {
+    const uint32_t until = ticks_since_start() + ticks_for(ms);
+    while (true) {
+        if (script.next != nullptr) {
+            uint32_t due = 0;
+            if (next_scripted_due(due) && due <= ticks_since_start()) return scripted_key();
+        } else if (keyboard_has_key()) {
+            return keyboard_extended_key();
+        }
+        if (ticks_since_start() >= until) return KEY_WAIT_NONE;
+        wait_for_interrupt();
+    }
 }

@@ -5,7 +5,7 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-HEAP_SIZE = 2048;
+HEAP_SIZE = DEFINED(__heap_size) ? __heap_size : 2048;  /* a program may ask for more */
 STACK_SIZE = 4096;
 HEADER_SIZE = 32;
 

@@ -1,0 +1,164 @@
+#include "tuneplay/dos/song_session.h"
+
+#include <new>
+
+#include "platform/dos/console_device.h"
+#include "platform/dos/keys.h"
+#include "platform/platform.h"
+#include "player/playback.h"
+
+namespace {
+
+constexpr uint32_t MS_PER_SECOND = 1000;
+constexpr uint32_t SECONDS_PER_MINUTE = 60;
+constexpr uint32_t SLICE_MS = 100;  // how often the status and the song's end are looked at
+// A tick lasts 2500 / tempo ms; counted in nanoseconds the rounding stays far below a
+// millisecond over the longest song.
+constexpr uint64_t TICK_NANOSECONDS_TIMES_TEMPO = 2500000000ull;
+constexpr uint64_t NANOSECONDS_PER_MILLISECOND = 1000000;
+
+constexpr int KEY_ESCAPE = 0x1B;
+constexpr int KEY_CONTROL_C = 0x03;
+constexpr int KEY_LEFT = 0x4B00;
+constexpr int KEY_RIGHT = 0x4D00;
+
+struct Shown {
+    uint16_t order;
+    uint16_t row;
+    uint32_t seconds;
+    uint8_t paused;
+};
+
+class Session {
+  public:
+    Session(const SongView& song, uint32_t length_ms, bool (*break_requested)())
+        : song_(song), length_ms_(length_ms), break_requested_(break_requested),
+          in_place_(standard_output_is_console()) {}
+
+    SessionEnd run() {
+        if (!playback_start(song_, PlayerSettings{0, 1})) return SESSION_FAILED;
+        started_ = clock_ms();
+        const SessionEnd end = play_until_end();
+        playback_stop();
+        if (in_place_ && any_shown_) console_print("\n");
+        return end;
+    }
+
+  private:
+    uint32_t played_ms() const {
+        const uint32_t now = paused_ ? paused_at_ : clock_ms();
+        return now - started_ - paused_total_;
+    }
+
+    SessionEnd play_until_end() {
+        while (true) {
+            if (!playback_running()) return SESSION_ENDED;
+            show_status();
+            SessionEnd end = SESSION_ENDED;
+            const int key = key_wait(SLICE_MS);
+            if (break_requested_()) return SESSION_QUIT;
+            if (act_on(key, end)) return end;
+        }
+    }
+
+    // In a file a line each time the song reaches another position; on the screen one
+    // line rewritten in place.
+    void show_status() {
+        const Player& player = playback_player();
+        const uint32_t played = played_ms();
+        const Shown now{player.order, player.row, played / MS_PER_SECOND, paused_};
+        if (any_shown_ && now.order == shown_.order && now.paused == shown_.paused &&
+            (!in_place_ || (now.row == shown_.row && now.seconds == shown_.seconds))) {
+            return;
+        }
+        const uint32_t length = length_ms_ / MS_PER_SECOND;
+        if (in_place_) console_print("\r");
+        console_print("pos %u/%u  pat %u  row %u/%u  %u:%02u/%u:%02u%s", unsigned{player.order},
+                      unsigned{song_.position_count}, unsigned{player.pattern},
+                      unsigned{player.row}, unsigned{player.rows},
+                      static_cast<unsigned>(now.seconds / SECONDS_PER_MINUTE),
+                      static_cast<unsigned>(now.seconds % SECONDS_PER_MINUTE),
+                      static_cast<unsigned>(length / SECONDS_PER_MINUTE),
+                      static_cast<unsigned>(length % SECONDS_PER_MINUTE),
+                      paused_ ? "  (paused)" : "");
+        // The console has no clear-to-end-of-line without ANSI.SYS: spaces cover a longer
+        // line before.
+        console_print(in_place_ ? "          " : "\n");
+        shown_ = now;
+        any_shown_ = true;
+    }
+
+    // True, with the end it asks for, for a key that ends the song's play.
+    bool act_on(int key, SessionEnd& end) {
+        const uint16_t order = playback_player().order;
+        switch (key) {
+            case 'q':
+            case 'Q':
+            case KEY_ESCAPE:
+            case KEY_CONTROL_C:
+                end = SESSION_QUIT;
+                return true;
+            case 'n':
+            case 'N':
+                end = SESSION_NEXT;
+                return true;
+            case 'p':
+            case 'P':
+                end = SESSION_PREVIOUS;
+                return true;
+            case ' ':
+                toggle_pause();
+                return false;
+            case KEY_LEFT:
+                playback_goto(order == 0 ? 0 : static_cast<uint16_t>(order - 1));
+                return false;
+            case KEY_RIGHT:
+                playback_goto(static_cast<uint16_t>(order + 1));
+                return false;
+            default:
+                return false;
+        }
+    }
+
+    void toggle_pause() {
+        const uint32_t now = clock_ms();
+        if (paused_) {
+            paused_total_ += now - paused_at_;
+        } else {
+            paused_at_ = now;
+        }
+        paused_ = paused_ ? 0 : 1;
+        playback_pause(paused_ != 0);
+    }
+
+    const SongView& song_;
+    uint32_t length_ms_;
+    bool (*break_requested_)();
+    bool in_place_;
+    Shown shown_{};
+    bool any_shown_ = false;
+    uint32_t started_ = 0;
+    uint32_t paused_at_ = 0;
+    uint32_t paused_total_ = 0;
+    uint8_t paused_ = 0;
+};
+
+}  // namespace
+
+uint32_t song_length_ms(const SongView& song) {
+    // A second routine state is 12 KiB: near data has no room to keep one, the heap has
+    // for the moment it takes.
+    Player* player = new (std::nothrow) Player;
+    if (player == nullptr) return 0;
+    uint64_t nanoseconds = 0;
+    if (player_start(*player, song, PlayerSettings{0, 0})) {
+        while (player_tick(*player)) nanoseconds += TICK_NANOSECONDS_TIMES_TEMPO / player->tempo;
+    }
+    delete player;
+    return static_cast<uint32_t>(nanoseconds / NANOSECONDS_PER_MILLISECOND);
+}
+
+SessionEnd song_session(const SongView& song, uint32_t length_ms, bool (*break_requested)()) {
+    Session session(song, length_ms, break_requested);
+    return session.run();
+}

@@ -1,0 +1,24 @@
+// One song playing on the card through the replay routine on the timer, until it ends or a
+// key moves on, with a status line of where it stands.
+#pragma once
+
+#include <cstdint>
+
+#include "player/song_view.h"
+
+enum SessionEnd : uint8_t {
+    SESSION_ENDED,     // the song reached its end
+    SESSION_NEXT,      // 'n'
+    SESSION_PREVIOUS,  // 'p'
+    SESSION_QUIT,      // 'q', Esc, Ctrl-C or Ctrl-Break
+    SESSION_FAILED,    // the song could not be started
+};
+
+// How long the song plays, found by playing it without a card; 0 when it cannot be played
+// or memory for the run is short.
+[[nodiscard]] uint32_t song_length_ms(const SongView& song);
+
+// The song's samples must be on the selected driver and the timer service installed.
+// `break_requested` says whether Ctrl-Break has been pressed.
+[[nodiscard]] SessionEnd song_session(const SongView& song, uint32_t length_ms,
+                                      bool (*break_requested)());
