@@ -23,7 +23,8 @@ void copy_tail() {
     if (length > TAIL_MAX) length = TAIL_MAX;
     uint8_t i = 0;
     for (; i < length; ++i) {
-        const char c = static_cast<char>(far_read8(FarPtr{dos_psp_segment, static_cast<uint16_t>(PSP_TAIL + i)}));
+        const char c = static_cast<char>(
+            far_read8(FarPtr{dos_psp_segment, static_cast<uint16_t>(PSP_TAIL + i)}));
         if (c == '\r') break;
         tail[i] = c;
     }

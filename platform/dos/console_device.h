@@ -1,5 +1,5 @@
-// The console's state on DOS. Whether standard output is the console itself (not redirected into a file), so a program
-// may rewrite a line in place there and print whole lines elsewhere.
+// The console's state on DOS. Whether standard output is the console itself (not redirected into a
+// file), so a program may rewrite a line in place there and print whole lines elsewhere.
 #pragma once
 
 [[nodiscard]] bool standard_output_is_console();

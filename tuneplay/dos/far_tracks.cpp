@@ -18,8 +18,8 @@ uint8_t section_byte(const FarTracks& tracks, uint32_t offset) {
 }
 
 uint16_t section_u16(const FarTracks& tracks, uint32_t offset) {
-    return static_cast<uint16_t>(section_byte(tracks, offset) |
-                                 section_byte(tracks, offset + 1) << 8);
+    return static_cast<uint16_t>(section_byte(tracks, offset) | section_byte(tracks, offset + 1)
+                                                                    << 8);
 }
 
 FarPtr index_entry(const FarTracks& tracks, uint16_t track) {

@@ -32,7 +32,9 @@ struct Shown {
 class Session {
   public:
     Session(const SongView& song, uint32_t length_ms, bool (*break_requested)())
-        : song_(song), length_ms_(length_ms), break_requested_(break_requested),
+        : song_(song),
+          length_ms_(length_ms),
+          break_requested_(break_requested),
           in_place_(standard_output_is_console()) {}
 
     SessionEnd run() {
@@ -73,14 +75,13 @@ class Session {
         }
         const uint32_t length = length_ms_ / MS_PER_SECOND;
         if (in_place_) console_print("\r");
-        console_print("pos %u/%u  pat %u  row %u/%u  %u:%02u/%u:%02u%s", unsigned{player.order},
-                      unsigned{song_.position_count}, unsigned{player.pattern},
-                      unsigned{player.row}, unsigned{player.rows},
-                      static_cast<unsigned>(now.seconds / SECONDS_PER_MINUTE),
-                      static_cast<unsigned>(now.seconds % SECONDS_PER_MINUTE),
-                      static_cast<unsigned>(length / SECONDS_PER_MINUTE),
-                      static_cast<unsigned>(length % SECONDS_PER_MINUTE),
-                      paused_ ? "  (paused)" : "");
+        console_print(
+            "pos %u/%u  pat %u  row %u/%u  %u:%02u/%u:%02u%s", unsigned{player.order},
+            unsigned{song_.position_count}, unsigned{player.pattern}, unsigned{player.row},
+            unsigned{player.rows}, static_cast<unsigned>(now.seconds / SECONDS_PER_MINUTE),
+            static_cast<unsigned>(now.seconds % SECONDS_PER_MINUTE),
+            static_cast<unsigned>(length / SECONDS_PER_MINUTE),
+            static_cast<unsigned>(length % SECONDS_PER_MINUTE), paused_ ? "  (paused)" : "");
         // The console has no clear-to-end-of-line without ANSI.SYS: spaces cover a longer
         // line before.
         console_print(in_place_ ? "          " : "\n");

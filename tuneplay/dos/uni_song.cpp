@@ -44,7 +44,8 @@ template <typename T>
 // A u16 length, then the text; at most `kept` bytes of it are kept, ended by a 0.
 [[nodiscard]] bool read_text(FileCursor& cursor, char* kept_text, uint16_t kept, uint8_t* present) {
     uint16_t length = 0;
-    if (!cursor.u16le(length) || length > cursor.remaining()) return fail_with(ERROR_LOADING_HEADER);
+    if (!cursor.u16le(length) || length > cursor.remaining())
+        return fail_with(ERROR_LOADING_HEADER);
     if (present != nullptr) *present = length != 0 ? 1 : 0;
     const uint16_t keep = length < kept ? length : kept;
     if (keep != 0 && !cursor.bytes(kept_text, keep)) return fail_with(ERROR_LOADING_HEADER);
@@ -61,7 +62,8 @@ template <typename T>
     if (!cursor.bytes(head, sizeof head)) return fail_with(ERROR_LOADING_HEADER);
     module_head_decode(head, song.view, song.positions);
     const SongView& v = song.view;
-    if (v.channel_count == 0 || v.channel_count > MAX_CHANNELS || v.position_count > MAX_POSITIONS) {
+    if (v.channel_count == 0 || v.channel_count > MAX_CHANNELS ||
+        v.position_count > MAX_POSITIONS) {
         return fail_with(ERROR_LOADING_HEADER);
     }
     for (uint16_t i = 0; i < v.position_count; ++i) {
@@ -77,25 +79,26 @@ template <typename T>
     return skip_text(cursor);
 }
 
+// The record holds its samples only once they are allocated, so that freeing a song cut
+// short inside an instrument never reaches samples that are not there.
 [[nodiscard]] bool read_instrument(FileCursor& cursor, SongInstrument& instrument) {
     uint8_t head[INSTRUMENT_HEAD_BYTES];
     if (!cursor.bytes(head, sizeof head)) return fail_with(ERROR_LOADING_HEADER);
     instrument = instrument_head_decode(head);
+    const uint8_t count = instrument.sample_count;
+    instrument.sample_count = 0;
     if (instrument.volume_envelope.point_count > SONG_ENVELOPE_POINTS ||
         instrument.panning_envelope.point_count > SONG_ENVELOPE_POINTS) {
         return fail_with(ERROR_LOADING_HEADER);
     }
     if (!skip_text(cursor)) return false;
-    if (instrument.sample_count == 0) return true;
+    if (count == 0) return true;
     SongSample* samples = nullptr;
-    if (!table_fits(instrument.sample_count, SAMPLE_WIDTH) ||
-        !allocate(samples, instrument.sample_count)) {
-        instrument.sample_count = 0;
-        return false;
-    }
+    if (!table_fits(count, SAMPLE_WIDTH) || !allocate(samples, count)) return false;
+    for (uint8_t s = 0; s < count; ++s) samples[s].handle = -1;
     instrument.samples = samples;
-    for (uint8_t s = 0; s < instrument.sample_count; ++s) samples[s].handle = -1;
-    for (uint8_t s = 0; s < instrument.sample_count; ++s) {
+    instrument.sample_count = count;
+    for (uint8_t s = 0; s < count; ++s) {
         if (!read_sample(cursor, samples[s])) return false;
     }
     return true;
@@ -178,7 +181,8 @@ template <typename T>
     for (uint16_t i = 0; i < song.view.instrument_count; ++i) {
         if (!read_instrument(cursor, song.instruments[i])) return false;
     }
-    if (!read_tables(cursor, song) || !far_tracks_load(cursor, song.view.track_count, song.tracks) ||
+    if (!read_tables(cursor, song) ||
+        !far_tracks_load(cursor, song.view.track_count, song.tracks) ||
         !tracks_cover_patterns(song)) {
         return false;
     }
@@ -223,7 +227,8 @@ void uni_song_free(UniSong& song) {
         for (uint16_t i = 0; i < song.view.instrument_count; ++i) {
             const SongInstrument& instrument = song.instruments[i];
             for (uint8_t s = 0; s < instrument.sample_count; ++s) {
-                if (instrument.samples[s].handle >= 0) driver_sample_unload(instrument.samples[s].handle);
+                if (instrument.samples[s].handle >= 0)
+                    driver_sample_unload(instrument.samples[s].handle);
             }
             delete[] instrument.samples;
         }
