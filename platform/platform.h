@@ -79,6 +79,20 @@ inline void far_write16(FarPtr p, uint16_t v) {
     platform_memory[a] = static_cast<uint8_t>(v);
     platform_memory[a + 1] = static_cast<uint8_t>(v >> 8);
 }
+// A run of reads from two segments that stay the same for the run (the DOS side keeps them
+// in FS and GS): bytes from the first, words from the second.
+inline uint32_t far_run_bases[2] = {0, 0};
+inline void far_run_segments(uint16_t byte_segment, uint16_t word_segment) {
+    far_run_bases[0] = far_linear(FarPtr{byte_segment, 0});
+    far_run_bases[1] = far_linear(FarPtr{word_segment, 0});
+}
+[[nodiscard]] inline uint8_t far_run_read8(uint16_t offset) {
+    return platform_memory[far_run_bases[0] + offset];
+}
+[[nodiscard]] inline uint16_t far_run_read16(uint16_t offset) {
+    const uint32_t a = far_run_bases[1] + offset;
+    return static_cast<uint16_t>(platform_memory[a] | (platform_memory[a + 1] << 8));
+}
 #endif
 
 // --- Files (read only; the sound half never writes files) ------------------------------------

@@ -27,17 +27,18 @@ template <typename Format>
 [[nodiscard]] inline uint32_t mix_run(uint16_t* mix, uint32_t frames, uint16_t segment,
                                       uint32_t step, uint32_t increment, uint16_t tables,
                                       uint16_t left, uint16_t right) {
-    // Unrolled 32 frames at a time (with a remainder loop), as the loop overhead would
-    // otherwise rival the work on the 386.
+    // The two segments are loaded once per run; unrolled 32 frames at a time (with a
+    // remainder loop), as the loop overhead would otherwise rival the work on the 386.
+    far_run_segments(segment, tables);
 #pragma GCC unroll 32
     for (uint32_t i = 0; i < frames; ++i) {
-        uint8_t byte = far_read8(FarPtr{segment, static_cast<uint16_t>(step >> 16)});
-        const uint16_t entry = static_cast<uint16_t>(byte * 2);
-        mix[0] = static_cast<uint16_t>(
-            mix[0] + far_read16(FarPtr{tables, static_cast<uint16_t>(left + entry)}));
+        const uint16_t entry =
+            static_cast<uint16_t>(far_run_read8(static_cast<uint16_t>(step >> 16)) * 2);
+        mix[0] =
+            static_cast<uint16_t>(mix[0] + far_run_read16(static_cast<uint16_t>(left + entry)));
         if constexpr (Format::channels == 2) {
-            mix[1] = static_cast<uint16_t>(
-                mix[1] + far_read16(FarPtr{tables, static_cast<uint16_t>(right + entry)}));
+            mix[1] = static_cast<uint16_t>(mix[1] +
+                                           far_run_read16(static_cast<uint16_t>(right + entry)));
         }
         mix += Format::channels;
         step += increment;

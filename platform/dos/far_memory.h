@@ -48,3 +48,23 @@ inline void far_write16(FarPtr p, uint16_t value) {
                  : "r"(p.segment), "r"(static_cast<uint32_t>(p.offset)), "r"(value)
                  : "memory");
 }
+
+// A run of reads from two segments that stay the same for the run, as in the mixer's inner
+// loop: FS holds the segment read by bytes, GS the one read by words, each loaded once.
+// Nothing may load FS or GS during the run; interrupt handlers save and restore both. The
+// offsets are the caller's to keep inside the segments: no check is made.
+inline void far_run_segments(uint16_t byte_segment, uint16_t word_segment) {
+    asm volatile("movw %w0, %%fs\n\tmovw %w1, %%gs" : : "r"(byte_segment), "r"(word_segment));
+}
+
+[[nodiscard]] inline uint8_t far_run_read8(uint16_t offset) {
+    uint8_t value;
+    asm volatile("movb %%fs:(%1), %0" : "=q"(value) : "r"(static_cast<uint32_t>(offset)));
+    return value;
+}
+
+[[nodiscard]] inline uint16_t far_run_read16(uint16_t offset) {
+    uint16_t value;
+    asm volatile("movw %%gs:(%1), %0" : "=r"(value) : "r"(static_cast<uint32_t>(offset)));
+    return value;
+}
