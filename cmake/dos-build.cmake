@@ -66,7 +66,7 @@ tunekit_dos_program(wavdemo_dos WAVDEMO.EXE
 
 # The player: its near heap holds the song view's tables (instruments, samples, pattern
 # tables) and, while a song's length is found, a second state of the replay routine.
-tunekit_dos_program(tuneplay_dos TUNEPLAY.EXE HEAP 22528
+tunekit_dos_program(tuneplay_dos TUNEPLAY.EXE HEAP 22016
   dos_platform dos_shared_texts dos_sound dos_drivers dos_player dos_tuneplay)
 
 # The seam's own check on a DOS machine (tests/dos/seam_check.sh runs it).
