@@ -174,6 +174,8 @@ void row_start_notes(Player& player, Channel& channel) {
     }
     if (row.note < 0) return;
     if (sliding) {
+        // An instrument without this note's sample on the slide's row leaves nothing to slide.
+        if (channel.sample == nullptr) return;
         // The note is only where the slide goes: the channel keeps the note it plays.
         channel.key = static_cast<int16_t>(row.note + channel.sample->transpose);
         channel.porta_target = channel_key_period(player, channel, channel.key);

@@ -128,6 +128,18 @@ TEST(DamagedSong, ASampleWithoutDataIsSilent) {
     EXPECT_EQ(player.channels[0].out_volume, 0);
 }
 
+TEST(DamagedSong, FuzzFindingTonePortamentoToAnInstrumentWithoutTheSample) {
+    // A tone portamento whose row names an instrument beyond the table read the sample the
+    // instrument took away from the channel.
+    Song song({make_track({{OP_INSTRUMENT, 0, OP_NOTE, 48},
+                           {OP_INSTRUMENT, 5, OP_NOTE, 50, OP_PT_EFFECT_0 + PT_PORTAMENTO, 8},
+                           {},
+                           {}})});
+    Player player;
+    EXPECT_EQ(play(song.view, player), 4u * 2);
+    EXPECT_EQ(player.channels[0].sample, nullptr);
+}
+
 TEST(DamagedSong, BrokenEnvelopesStayWithinTheirPoints) {
     struct Case {
         const char* what;
