@@ -54,6 +54,7 @@ Machine::Machine(MachineConfig config)
         std::unique_ptr<Card> card = make_card(card_config, board_);
         if (card) attach_card(std::move(card));
     }
+    last_call_wall_ = clock_.wall();
 }
 
 Machine::~Machine() {
@@ -102,7 +103,7 @@ void Machine::run_until(VirtualTime t) {
         clock_.sleep_until(next);
         // A wait lets time pass even with interrupts disabled.
         if (!follows_wall()) clock_.advance_to(clock_.live() ? clock_.wall() : next);
-        catch_up();
+        catch_up_after_wait();
         if (clock_.now() >= t || quit_requested()) return;
     }
 }
@@ -154,11 +155,35 @@ bool Machine::follows_wall() const {
     return clock_.live() && !catching_up_ && interrupt_flag_;
 }
 
+// A call from the program's code. Between two calls the code itself takes next to no time on
+// the real machine, so a long gap since the previous call is the host holding the thread up
+// mid-code: were the chips brought over it now, their interrupts would meet the program in
+// the state it reached after the gap (the timer's updates switched off, say, with the card
+// still playing). Such a gap counts as MAX_PROGRAM_GAP only; the lag it leaves is made good
+// at the program's next wait, where nothing of it changes meanwhile.
 void Machine::catch_up() {
+    VirtualTime wall = clock_.wall();
+    VirtualTime gap = wall - last_call_wall_;
+    last_call_wall_ = wall;
+    if (follows_wall()) {
+        catch_up_to(std::min(wall, clock_.now() + std::min(gap, MAX_PROGRAM_GAP)));
+        return;
+    }
+    run_due();
+}
+
+// A wait (for a key, or in run_until) has just ended: the chips are brought up to the wall
+// clock, so virtual time keeps to it over a run however often the host held the thread up.
+void Machine::catch_up_after_wait() {
     if (follows_wall()) {
         catch_up_to_wall();
         return;
     }
+    last_call_wall_ = clock_.wall();
+    run_due();
+}
+
+void Machine::run_due() {
     scheduler_.run_all_due(clock_.now());
     check_break();
     service_interrupts();
@@ -180,18 +205,20 @@ void Machine::catch_up_to_wall() {
         wall = clock_.now();
         audio_.sink().resume_after_gap();
     }
+    last_call_wall_ = wall;
+    catch_up_to(wall);
+}
+
+// Brings the chips and their interrupts up to `t` in time order.
+void Machine::catch_up_to(VirtualTime t) {
     catching_up_ = true;
-    for (VirtualTime next = scheduler_.next_event(); next <= wall; next = scheduler_.next_event()) {
+    for (VirtualTime next = scheduler_.next_event(); next <= t; next = scheduler_.next_event()) {
         clock_.advance_to(next);
-        scheduler_.run_all_due(clock_.now());
-        check_break();
-        service_interrupts();
+        run_due();
     }
     catching_up_ = false;
-    clock_.advance_to(wall);
-    scheduler_.run_all_due(clock_.now());
-    check_break();
-    service_interrupts();
+    clock_.advance_to(t);
+    run_due();
 }
 
 void Machine::service_interrupts() {
@@ -375,7 +402,7 @@ int Machine::next_streamed_key() {
             wait_ns = std::clamp<int64_t>(to_ns(next - clock_.wall()), 0, KEY_POLL_LIMIT_NS);
         key_stream_.wait(wait_ns);
         if (!follows_wall()) clock_.advance_to(clock_.wall());
-        enter();
+        catch_up_after_wait();
         if (quit_requested()) return KeyStream::END_KEY;
     }
 }

@@ -123,13 +123,19 @@ class Machine : public PlatformBackend {
     static constexpr uint16_t FLAG_IF = 0x0200;
     static constexpr int MAX_NESTING = 16;
     static constexpr VirtualTime MAX_CATCH_UP = from_ms(250);
+    // The most a stretch of the program's code between two platform calls counts for in
+    // live time; anything longer is the host's doing.
+    static constexpr VirtualTime MAX_PROGRAM_GAP = from_ms(2);
 
     void open_sink();
     // The work every platform call starts with; a port access also costs its bus time.
     void enter();
     void enter_port();
     void catch_up();
+    void catch_up_after_wait();
     void catch_up_to_wall();
+    void catch_up_to(VirtualTime t);
+    void run_due();
     [[nodiscard]] bool follows_wall() const;
     void service_interrupts();
     void call_routine(FarPtr entry, Registers& registers);
@@ -164,7 +170,8 @@ class Machine : public PlatformBackend {
     KeyStream key_stream_;
     bool interrupt_flag_ = true;
     int nesting_ = 0;
-    bool catching_up_ = false;  // live mode: bringing the chips up to the wall clock
+    bool catching_up_ = false;        // live mode: bringing the chips up to the wall clock
+    VirtualTime last_call_wall_ = 0;  // live mode: the wall clock at the latest platform call
     BreakHandler break_handler_ = nullptr;
     bool break_pressed_ = false;
     std::vector<void (*)()> exit_routines_;

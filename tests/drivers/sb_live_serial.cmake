@@ -3,5 +3,5 @@
 # neither they nor the other tests disturb one another.
 set_tests_properties("drivers/SbLive.TenSecondsIntoTheWavFile"
                      "drivers/SbLive.TenSecondsIntoTheWavFileWithEveryCoreBusy"
-                     "drivers/SbLive.ThreadHeldUpHalfway"
+                     "drivers/SbLive.ThreadHeldUp"
                      "drivers/SbLive.IntoTheSdlDevice" PROPERTIES RUN_SERIAL TRUE)

@@ -94,17 +94,25 @@ TEST(SbLive, TenSecondsIntoTheWavFileWithEveryCoreBusy) {
     play_live_into_wav(true);
 }
 
-// Held up shorter than the machine catches up (its interrupts then run late, each at its
-// own moment) and longer (the stretch is left out): either way the card never plays stale
-// data, and the sound has no gap.
-TEST(SbLive, ThreadHeldUpHalfway) {
-    for (std::chrono::milliseconds hold_up : {120ms, 700ms}) {
-        SCOPED_TRACE(hold_up.count());
+// Held up while waiting, shorter than the machine catches up (its interrupts then run late,
+// each at its own moment) and longer (the stretch is left out), and held up mid-code, after
+// the updates were switched off and before the card is stopped (the stretch counts as no
+// time until the next wait): in no case does the card play stale data, and the sound has
+// no gap.
+TEST(SbLive, ThreadHeldUp) {
+    struct Case {
+        std::chrono::milliseconds halfway;
+        std::chrono::milliseconds before_stop;
+    };
+    for (const Case c : {Case{120ms, 0ms}, Case{700ms, 0ms}, Case{0ms, 120ms}}) {
+        SCOPED_TRACE(std::to_string(c.halfway.count()) + " ms halfway, " +
+                     std::to_string(c.before_stop.count()) + " ms before the stop");
         TempDir dir;
         sb_playback::Setup setup;
         setup.time = emu::TimeMode::live;
         setup.ms = 2000;
-        setup.hold_up = hold_up;
+        setup.hold_up = c.halfway;
+        setup.hold_up_before_stop = c.before_stop;
         setup.wav_path = (dir.path() / "held.wav").string();
         sb_playback::Result result;
         sb_playback::play(setup, result);

@@ -88,8 +88,10 @@ struct Setup {
     uint32_t audio_rate = 44100;
     uint32_t latency_ms = 50;
     // Live time: the program's thread stops this long halfway, making no platform call, as
-    // when the host gives its core to others.
+    // when the host gives its core to others...
     std::chrono::milliseconds hold_up{0};
+    // ... or at the end, between switching the updates off and stopping the card.
+    std::chrono::milliseconds hold_up_before_stop{0};
 };
 
 struct Result {
@@ -140,18 +142,14 @@ inline void play(const Setup& setup, Result& result) {
     pc.run_ms(setup.ms / 2);
     std::this_thread::sleep_for(setup.hold_up);
     pc.run_ms(setup.ms - setup.ms / 2);
-    // The end is taken with interrupts off, as a program would make it one step: in live
-    // time a thread held up between switching the updates off and reading the card would
-    // otherwise let the card play on unrefilled meanwhile.
-    uint16_t state = interrupts_disable();
     timer_disable(slot);
+    std::this_thread::sleep_for(setup.hold_up_before_stop);
     // What the card played up to now; stopping turns the speaker off before the reset.
     (void)dma_remaining(sb_state().dma_channel);
     result.played = pc.capture().bytes;
     result.underrun_bytes = pc.machine().faults().dma_underrun_bytes;
     result.dropped_irqs = pc.machine().faults().dropped_irqs;
     result.starved_frames = pc.machine().faults().fifo_starved_frames.load();
-    interrupts_restore(state);
     driver_play_stop();
 
     result.lead = (bytes_at_first_update / setup.ring + 1) * setup.ring;
