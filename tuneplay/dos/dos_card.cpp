@@ -10,10 +10,10 @@ namespace {
 
 constexpr uint16_t OUTPUT_RATE = 44100;
 constexpr int16_t ULTRASOUND_NUMBER = 1;
-// The ring holds more than the longest gap between two updates (a tick at tempo 32 lasts
-// 78 ms), little enough that a key is heard soon.
-constexpr uint32_t RING_MS = 120;
-constexpr uint32_t SMALLEST_RING = 4000;
+// The mixer fills the stretch of the ring the card has just played, so the ring must
+// outlast the longest gap between two updates, one tick (78 ms at the slowest tempo, 32).
+constexpr uint32_t RING_MS = 100;
+constexpr uint32_t SMALLEST_RING = 1024;
 constexpr uint32_t LARGEST_RING = 65532;
 constexpr uint32_t GUS_FEWEST_VOICES = 14;
 constexpr uint32_t GUS_VOICE_CLOCK = 617400;  // Hz times active voices
@@ -81,6 +81,11 @@ void dos_card_print(uint8_t channels) {
                   (mode_flags & MODE_16BIT) != 0 ? 16 : 8,
                   (mode_flags & MODE_STEREO) != 0 ? "stereo" : "mono",
                   static_cast<unsigned long>(output_rate(channels)));
+}
+
+uint32_t dos_card_latency_ms() {
+    if (dos_card_is_ultrasound()) return 0;
+    return uint32_t{dma_buffer_size} * 1000 / (uint32_t{mixing_rate} * bytes_per_frame()) + 1;
 }
 
 bool dos_card_out_of_room(const char* error) {

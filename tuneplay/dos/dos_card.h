@@ -11,6 +11,9 @@ void dos_card_close();
 // "Card    : <name>, <bits> bit <stereo|mono> at <rate> Hz" for a song of `channels`.
 void dos_card_print(uint8_t channels);
 [[nodiscard]] bool dos_card_is_ultrasound();
+// How long what was mixed last takes to be heard: the Sound Blaster's ring; 0 on the
+// Ultrasound, which plays its voices itself.
+[[nodiscard]] uint32_t dos_card_latency_ms();
 // The sample loads that fail for want of room on the card (memory or handles).
 [[nodiscard]] bool dos_card_out_of_room(const char* error);
 

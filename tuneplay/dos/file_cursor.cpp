@@ -48,16 +48,18 @@ bool FileCursor::u16le(uint16_t& value) {
     return true;
 }
 
+// Puts the file where the cursor stands.
+bool FileCursor::follow() {
+    const auto at = static_cast<int32_t>(position_);
+    return file_seek(file_, at, SeekFrom::start) == at || fail();
+}
+
 bool FileCursor::skip(uint32_t count) {
-    return take(count) && (file_seek(file_, static_cast<int32_t>(position_), SeekFrom::start) ==
-                               static_cast<int32_t>(position_) ||
-                           fail());
+    return take(count) && follow();
 }
 
 bool FileCursor::seek(uint32_t position) {
     if (!ok_ || position > size_) return fail();
     position_ = position;
-    return file_seek(file_, static_cast<int32_t>(position), SeekFrom::start) ==
-               static_cast<int32_t>(position) ||
-           fail();
+    return follow();
 }

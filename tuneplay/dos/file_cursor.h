@@ -25,6 +25,7 @@ class FileCursor {
   private:
     [[nodiscard]] bool fail();
     [[nodiscard]] bool take(uint32_t count);
+    [[nodiscard]] bool follow();
 
     int16_t file_;
     uint32_t size_ = 0;

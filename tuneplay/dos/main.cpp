@@ -45,8 +45,24 @@ const char* text_or_null(const char* text) {
     return text == nullptr ? "(null)" : text;
 }
 
+constexpr uint16_t SHOWN_MAX = 127;  // a DOS command line's length, more than any kept name
+
+// Prints `label`, the text with every control character shown as "?" (so that nothing taken
+// from a file or a file name moves the cursor), and `end`.
+void print_visible(const char* label, const char* text, const char* end) {
+    char shown[SHOWN_MAX + 1];
+    uint16_t i = 0;
+    for (; text[i] != 0 && i < SHOWN_MAX; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        shown[i] = c < 32 || c == 127 ? '?' : text[i];
+    }
+    shown[i] = 0;
+    console_print("%s%s%s", label, shown, end);
+}
+
 void report_file_error(const char* path, const char* text) {
-    console_print("TunePlay Error: %s: %s\n", path, text_or_null(text));
+    print_visible("TunePlay Error: ", path, ": ");
+    console_print("%s\n", text_or_null(text));
 }
 
 // Ctrl-Break ends the song the way 'q' does, so everything is given back on the usual path.
@@ -75,10 +91,10 @@ void stop_everything() {
 
 void print_song(const char* path, uint32_t length_ms) {
     const uint32_t seconds = length_ms / MS_PER_SECOND;
-    console_print("File    : %s\n", path);
-    console_print("Songname: %s\nModtype : %s\n",
-                  text_or_null(song.has_song_name ? song.song_name : nullptr),
-                  text_or_null(song.has_format_name ? song.format_name : nullptr));
+    print_visible("File    : ", path, "\n");
+    print_visible("Songname: ", text_or_null(song.has_song_name ? song.song_name : nullptr), "\n");
+    print_visible("Modtype : ", text_or_null(song.has_format_name ? song.format_name : nullptr),
+                  "\n");
     console_print("Channels: %u\nLength  : %u:%02u\n", unsigned{song.view.channel_count},
                   static_cast<unsigned>(seconds / SECONDS_PER_MINUTE),
                   static_cast<unsigned>(seconds % SECONDS_PER_MINUTE));

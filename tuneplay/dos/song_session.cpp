@@ -6,12 +6,15 @@
 #include "platform/dos/keys.h"
 #include "platform/platform.h"
 #include "player/playback.h"
+#include "sound/driver.h"
+#include "tuneplay/dos/dos_card.h"
 
 namespace {
 
 constexpr uint32_t MS_PER_SECOND = 1000;
 constexpr uint32_t SECONDS_PER_MINUTE = 60;
 constexpr uint32_t SLICE_MS = 100;  // how often the status and the song's end are looked at
+constexpr uint32_t PLAY_OUT_STEP_MS = 10;
 // A tick lasts 2500 / tempo ms; counted in nanoseconds the rounding stays far below a
 // millisecond over the longest song.
 constexpr uint64_t TICK_NANOSECONDS_TIMES_TEMPO = 2500000000ull;
@@ -41,6 +44,8 @@ class Session {
         if (!playback_start(song_, PlayerSettings{0, 1})) return SESSION_FAILED;
         started_ = clock_ms();
         const SessionEnd end = play_until_end();
+        // The song's last notes are still in the card's ring: they are let out.
+        if (end == SESSION_ENDED) play_out();
         playback_stop();
         if (in_place_ && any_shown_) console_print("\n");
         return end;
@@ -50,6 +55,16 @@ class Session {
     uint32_t played_ms() const {
         const uint32_t now = paused_ ? paused_at_ : clock_ms();
         return now - started_ - paused_total_;
+    }
+
+    // The routine no longer services the driver once the song has ended: the ring is
+    // refilled (with silence) from here until what was mixed last has been played.
+    void play_out() {
+        const uint32_t until = clock_ms() + dos_card_latency_ms();
+        while (clock_ms() < until && !break_requested_()) {
+            (void)key_wait(PLAY_OUT_STEP_MS);
+            driver_update();
+        }
     }
 
     SessionEnd play_until_end() {

@@ -154,6 +154,7 @@ template <typename T>
 [[nodiscard]] bool load_samples(int16_t file, UniSong& song) {
     for (uint16_t i = 0; i < song.view.instrument_count; ++i) {
         SongInstrument& instrument = song.instruments[i];
+        // The view reads its samples as constant; they are this reader's own array.
         auto* samples = const_cast<SongSample*>(instrument.samples);
         for (uint8_t s = 0; s < instrument.sample_count; ++s) {
             SongSample& sample = samples[s];
