@@ -51,10 +51,10 @@ bool apply(int code, CommandLine& line) {
     switch (code) {
         case 'h':
         case LONG_HELP:
-            line.action = CommandAction::HELP;
+            line.action = CommandAction::help;
             return true;
         case LONG_VERSION:
-            line.action = CommandAction::VERSION;
+            line.action = CommandAction::version;
             return true;
         case 'k':
         case LONG_KEEP_GOING:
@@ -76,7 +76,7 @@ bool apply(int code, CommandLine& line) {
 }  // namespace
 
 CommandLine read_command_line(int count, char** list, OptionSet options) {
-    const bool converter = options == OptionSet::CONVERTER;
+    const bool converter = options == OptionSet::converter;
     CommandLine line;
     optind = 0;  // a fresh scan, also when called more than once
     opterr = 0;  // the programs word their own complaints
@@ -84,24 +84,24 @@ CommandLine read_command_line(int count, char** list, OptionSet options) {
     while ((code = getopt_long(count, list, converter ? CONVERTER_SHORT : COMMON_SHORT,
                                converter ? CONVERTER_LONG : COMMON_LONG, nullptr)) != -1) {
         if (code == ':') {
-            line.action = CommandAction::BAD_OPTION;
+            line.action = CommandAction::bad_option;
             line.complaint = "option " + refused_option(list) + " needs a value";
             return line;
         }
         if (!apply(code, line)) {
-            line.action = CommandAction::BAD_OPTION;
+            line.action = CommandAction::bad_option;
             // getopt names a known long option given a value it does not take by its code.
             line.complaint = "option " + refused_option(list) +
                              (optopt >= LONG_HELP ? " takes no value" : " is unknown");
             return line;
         }
     }
-    if (line.action != CommandAction::RUN) return line;
+    if (line.action != CommandAction::run) return line;
     const bool ended_by_dashes = optind > 1 && std::strcmp(list[optind - 1], "--") == 0;
     for (int i = optind; i < count; ++i) line.names.emplace_back(list[i]);
     // The DOS programs took "/?" as a call for help; a later "/..." is a path here.
     if (line.names.empty() || (!ended_by_dashes && line.names.front() == "/?"))
-        line.action = CommandAction::USAGE;
+        line.action = CommandAction::usage;
     return line;
 }
 

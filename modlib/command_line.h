@@ -7,21 +7,21 @@
 #include <vector>
 
 enum class CommandAction {
-    RUN,         // handle the file names
-    USAGE,       // no file named, or the DOS "/?": the usage text, status 255
-    HELP,        // -h, --help: the usage text, status 0
-    VERSION,     // --version
-    BAD_OPTION,  // an unknown option or one without its value: named, then the usage text
+    run,         // handle the file names
+    usage,       // no file named, or the DOS "/?": the usage text, status 255
+    help,        // -h, --help: the usage text, status 0
+    version,     // --version
+    bad_option,  // an unknown option or one without its value: named, then the usage text
 };
 
 // Which options a program takes besides -h, --help, --version and "--".
 enum class OptionSet {
-    COMMON,
-    CONVERTER,  // -k/--keep-going, -q/--quiet, -d/--output-dir DIR
+    common,
+    converter,  // -k/--keep-going, -q/--quiet, -d/--output-dir DIR
 };
 
 struct CommandLine {
-    CommandAction action = CommandAction::RUN;
+    CommandAction action = CommandAction::run;
     bool keep_going = false;
     bool quiet = false;
     std::string output_folder;       // empty for the current folder

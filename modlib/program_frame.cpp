@@ -37,17 +37,17 @@ void print_banner(const ProgramTexts& texts) {
 
 std::optional<int> answer_without_files(const CommandLine& line, const ProgramTexts& texts) {
     switch (line.action) {
-        case CommandAction::RUN:
+        case CommandAction::run:
             return std::nullopt;
-        case CommandAction::VERSION:
+        case CommandAction::version:
             std::printf("%s %s\n", texts.name, TUNEKIT_VERSION);
             return 0;
-        case CommandAction::HELP:
-        case CommandAction::USAGE:
+        case CommandAction::help:
+        case CommandAction::usage:
             print_banner(texts);
             print_usage(stdout, texts);
-            return line.action == CommandAction::HELP ? 0 : EXIT_USAGE;
-        case CommandAction::BAD_OPTION:
+            return line.action == CommandAction::help ? 0 : EXIT_USAGE;
+        case CommandAction::bad_option:
             std::fprintf(stderr, "%s: %s\n", texts.name, line.complaint.c_str());
             print_usage(stderr, texts);
             return EXIT_USAGE;

@@ -11,7 +11,7 @@
 struct ConvertSettings {
     std::string output_folder;  // empty for the current folder
     bool quiet = false;         // print errors only
-    Progress progress = Progress::FINAL_LINE_ONLY;
+    Progress progress = Progress::final_line_only;
 };
 
 // One run over the files of a command line. It remembers what it wrote, so that a second

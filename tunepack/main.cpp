@@ -32,7 +32,7 @@ ConvertSettings settings_for(const CommandLine& line) {
     settings.output_folder = line.output_folder;
     settings.quiet = line.quiet;
     // Overwriting the percentage in place only makes sense where someone watches it.
-    settings.progress = isatty(STDOUT_FILENO) ? Progress::PERCENTAGE : Progress::FINAL_LINE_ONLY;
+    settings.progress = isatty(STDOUT_FILENO) ? Progress::percentage : Progress::final_line_only;
     return settings;
 }
 
@@ -57,7 +57,7 @@ int convert_all(int count, char** list, const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const CommandLine line = read_command_line(argc, argv, OptionSet::CONVERTER);
+    const CommandLine line = read_command_line(argc, argv, OptionSet::converter);
     if (const std::optional<int> status = answer_without_files(line, TEXTS)) return *status;
     if (!line.quiet) print_banner(TEXTS);
     expand_names(line, argc, argv);

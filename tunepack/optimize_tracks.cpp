@@ -62,7 +62,7 @@ void optimize_tracks(Module& m, std::FILE* report, Progress progress) {
     std::vector<uint16_t> renumber;
     std::vector<Track> kept;
     try {
-        PercentageShown shown(progress == Progress::PERCENTAGE ? report : nullptr);
+        PercentageShown shown(progress == Progress::percentage ? report : nullptr);
         earlier = find_duplicates(m.tracks, shown);
         renumber.resize(count);
         kept.reserve(count);
@@ -81,7 +81,7 @@ void optimize_tracks(Module& m, std::FILE* report, Progress progress) {
     }
     if (report != nullptr) {
         std::fprintf(report, "%sOptimized : %u tracks\n",
-                     progress == Progress::PERCENTAGE ? "\r" : "", removed);
+                     progress == Progress::percentage ? "\r" : "", removed);
     }
     // A slot naming no track (a damaged file) is left as it is, as a plain scan leaves it.
     for (uint16_t& slot : m.patterns) {

@@ -7,8 +7,8 @@
 
 // What the optimizer prints besides the closing "Optimized : N tracks" line.
 enum class Progress {
-    FINAL_LINE_ONLY,  // for a file or a pipe
-    PERCENTAGE,       // for a terminal: "\rOptimizing: N%" whenever N changes, overwritten
+    final_line_only,  // for a file or a pipe
+    percentage,       // for a terminal: "\rOptimizing: N%" whenever N changes, overwritten
 };
 
 // Every track equal to an earlier kept one is dropped and its pattern slots point at that
@@ -16,4 +16,4 @@ enum class Progress {
 // equal to another. Reports to `report` when given: the number removed, and the progress
 // as asked. If the work tables cannot be allocated the module stays as it was.
 void optimize_tracks(Module& module, std::FILE* report,
-                     Progress progress = Progress::FINAL_LINE_ONLY);
+                     Progress progress = Progress::final_line_only);

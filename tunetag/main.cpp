@@ -83,7 +83,7 @@ bool describe_file(const char* name, const char* shell) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const CommandLine line = read_command_line(argc, argv, OptionSet::COMMON);
+    const CommandLine line = read_command_line(argc, argv, OptionSet::common);
     if (const std::optional<int> status = answer_without_files(line, TEXTS)) return *status;
     print_banner(TEXTS);
     expand_names(line, argc, argv);

@@ -31,7 +31,7 @@ Track one_row_track(uint8_t note) {
     return {3, OP_NOTE, note, 0};
 }
 
-std::string optimize_printing(Module& m, Progress progress = Progress::PERCENTAGE) {
+std::string optimize_printing(Module& m, Progress progress = Progress::percentage) {
     FilePtr out(std::tmpfile());
     optimize_tracks(m, out.get(), progress);
     std::string text(static_cast<std::size_t>(std::ftell(out.get())), 0);
@@ -71,7 +71,7 @@ TEST(OptimizeTracksTest, ProgressShowsEachPercentageOnce) {
     Module shown = module_of_tracks(std::vector<Track>(1000, one_row_track(0)));
     EXPECT_EQ(optimize_printing(shown), every_percentage + "\rOptimized : 999 tracks\n");
     Module logged = module_of_tracks(std::vector<Track>(1000, one_row_track(0)));
-    EXPECT_EQ(optimize_printing(logged, Progress::FINAL_LINE_ONLY), "Optimized : 999 tracks\n");
+    EXPECT_EQ(optimize_printing(logged, Progress::final_line_only), "Optimized : 999 tracks\n");
 }
 
 TEST(OptimizeTracksTest, FirstEqualTrackWinsAndNullTracksStay) {
