@@ -145,6 +145,7 @@ int play_all(const Arguments& arguments) {
         const SessionEnd end = play_file(arguments.words[index]);
         console_print("\n");
         if (end == SESSION_FAILED) status = EXIT_FILE_FAILED;
+        if (end == SESSION_BREAK) return EXIT_BREAK;
         if (end == SESSION_QUIT) break;
         if (end == SESSION_PREVIOUS) {
             index = index == 0 ? 0 : static_cast<uint8_t>(index - 1);

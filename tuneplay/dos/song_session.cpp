@@ -22,6 +22,9 @@ constexpr uint64_t NANOSECONDS_PER_MILLISECOND = 1000000;
 
 constexpr int KEY_ESCAPE = 0x1B;
 constexpr int KEY_CONTROL_C = 0x03;
+// The BIOS puts a word of 0 into the keyboard buffer on Ctrl-Break; DOS calls its break
+// interrupt only at a later DOS call, which a song playing on may never make.
+constexpr int KEY_CONTROL_BREAK = 0x0000;
 constexpr int KEY_LEFT = 0x4B00;
 constexpr int KEY_RIGHT = 0x4D00;
 
@@ -73,7 +76,7 @@ class Session {
             show_status();
             SessionEnd end = SESSION_ENDED;
             const int key = key_wait(SLICE_MS);
-            if (break_requested_()) return SESSION_QUIT;
+            if (break_requested_()) return SESSION_BREAK;
             if (act_on(key, end)) return end;
         }
     }
@@ -111,8 +114,11 @@ class Session {
             case 'q':
             case 'Q':
             case KEY_ESCAPE:
-            case KEY_CONTROL_C:
                 end = SESSION_QUIT;
+                return true;
+            case KEY_CONTROL_C:
+            case KEY_CONTROL_BREAK:
+                end = SESSION_BREAK;
                 return true;
             case 'n':
             case 'N':

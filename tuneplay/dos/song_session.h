@@ -10,7 +10,8 @@ enum SessionEnd : uint8_t {
     SESSION_ENDED,     // the song reached its end
     SESSION_NEXT,      // 'n'
     SESSION_PREVIOUS,  // 'p'
-    SESSION_QUIT,      // 'q', Esc, Ctrl-C or Ctrl-Break
+    SESSION_QUIT,      // 'q' or Esc
+    SESSION_BREAK,     // Ctrl-C or Ctrl-Break: the program ends as when interrupted
     SESSION_FAILED,    // the song could not be started
 };
 
