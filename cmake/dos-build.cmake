@@ -69,6 +69,10 @@ tunekit_dos_program(wavdemo_dos WAVDEMO.EXE
 tunekit_dos_program(tuneplay_dos TUNEPLAY.EXE HEAP 22016
   dos_platform dos_shared_texts dos_sound dos_drivers dos_player dos_tuneplay)
 
+# What a sound program must give back, printed before and after it (tests/dos).
+tunekit_dos_objects(dos_machine_state "${CMAKE_SOURCE_DIR}/tests/dos/machine_state.cpp")
+tunekit_dos_program(machine_state_dos STATE.EXE dos_platform dos_machine_state)
+
 # The seam's own check on a DOS machine (tests/dos/seam_check.sh runs it).
 tunekit_dos_objects(dos_seam_check "${CMAKE_SOURCE_DIR}/tests/dos/seam_check.cpp")
 tunekit_dos_program(seam_check_dos SEAMCHK.EXE dos_platform dos_seam_check)

@@ -6,19 +6,21 @@
 # refusal of a cut file and of one whose tracks are out of range (with the texts the host's
 # UNI loader gives, through tunetag), and the reason printed when the Ultrasound cannot hold
 # the samples.
-# Usage: tuneplay_session.sh <TUNEPLAY.EXE> <tunepack> <tunetag> <make_measured_songs>
-#                            <song_compare> <capture preload library> <work folder>
-#                            [<host tuneplay>]
+# STATE.EXE, run before and after TUNEPLAY.EXE, shows that the vectors and the interrupt
+# masks are given back.
+# Usage: tuneplay_session.sh <TUNEPLAY.EXE> <STATE.EXE> <tunepack> <tunetag>
+#                            <make_measured_songs> <song_compare> <capture preload library>
+#                            <work folder> [<host tuneplay>]
 set -euo pipefail
 source "$(dirname "$0")/dosbox.sh"
 
-[ $# -eq 7 ] || [ $# -eq 8 ] || {
-  echo "usage: $0 <TUNEPLAY.EXE> <tunepack> <tunetag> <make_measured_songs> <song_compare> <library> <work> [<tuneplay>]" >&2
+[ $# -eq 8 ] || [ $# -eq 9 ] || {
+  echo "usage: $0 <TUNEPLAY.EXE> <STATE.EXE> <tunepack> <tunetag> <make_measured_songs> <song_compare> <library> <work> [<tuneplay>]" >&2
   exit 2
 }
-DOS_PROGRAM=$(realpath "$1") TUNEPACK=$(realpath "$2") TUNETAG=$(realpath "$3")
-MAKE_SONGS=$(realpath "$4") COMPARE=$(realpath "$5") CAPTURE_LIBRARY=$(realpath "$6")
-WORK=$(realpath -m "$7") HOST_PROGRAM=${8:+$(realpath "$8")}
+DOS_PROGRAM=$(realpath "$1") STATE_PROGRAM=$(realpath "$2") TUNEPACK=$(realpath "$3")
+TUNETAG=$(realpath "$4") MAKE_SONGS=$(realpath "$5") COMPARE=$(realpath "$6")
+CAPTURE_LIBRARY=$(realpath "$7") WORK=$(realpath -m "$8") HOST_PROGRAM=${9:+$(realpath "$9")}
 SONGS=(MEASMOD MEASS3M MEASXM)
 CARDS=(sb16 gus)
 
@@ -47,10 +49,13 @@ dos_session() {
   shift 3
   local config_card=$card
   [ "$card" = both ] && config_card=gus
-  dosbox_config "$dir" "$config_card" on ${keys:+"set TUNEKIT_KEYS=$keys"} "type CAPTURE.ON" \
-    "TUNEPLAY.EXE $* > OUTPUT.TXT" "if errorlevel 1 echo failed > STATUS.TXT"
+  dosbox_config "$dir" "$config_card" on "STATE.EXE > BEFORE.TXT" \
+    ${keys:+"set TUNEKIT_KEYS=$keys"} "type CAPTURE.ON" \
+    "TUNEPLAY.EXE $* > OUTPUT.TXT" "if errorlevel 1 echo failed > STATUS.TXT" \
+    "STATE.EXE > AFTER.TXT"
   [ "$card" = both ] && sed -i 's/^sbtype=none$/sbtype=sb16/' "$dir/dosbox.conf"
   cp "$DOS_PROGRAM" "$dir/c/TUNEPLAY.EXE"
+  cp "$STATE_PROGRAM" "$dir/c/STATE.EXE"
   for file in "$@"; do cp "$WORK/songs/$file" "$dir/c/"; done
   dosbox_run "$dir" "$CAPTURE_LIBRARY"
 }
@@ -61,6 +66,15 @@ dos_text() {
 
 dos_status_ok() {
   [ ! -s "$WORK/dosbox-$1/c/STATUS.TXT" ]
+}
+
+# The vectors and masks as they were before the program ran.
+given_back() {
+  local c="$WORK/dosbox-$1/c"
+  [ -s "$c/BEFORE.TXT" ] && diff "$c/BEFORE.TXT" "$c/AFTER.TXT" >/dev/null && return 0
+  echo "$1: vectors or masks not given back:"
+  diff "$c/BEFORE.TXT" "$c/AFTER.TXT" || true
+  return 1
 }
 
 host_render() {  # card song
@@ -82,6 +96,7 @@ compare_song() {  # card song
   local card=$1 song=$2 session="$card-$2" ok=0
   echo "== $song on $card"
   dos_status_ok "$session" || { echo "TUNEPLAY.EXE ended with a nonzero status"; ok=1; }
+  given_back "$session" || ok=1
   if [ -z "$HOST_PROGRAM" ]; then
     grep -q "^Card    : " <(dos_text "$session") || { echo "no card line"; ok=1; }
     echo "(the host tuneplay is not built: the DOSBox capture is not compared)"
@@ -113,6 +128,7 @@ check_keys() {
   local ok=0 text
   text=$(dos_text keys)
   dos_status_ok keys || { echo "nonzero status"; ok=1; }
+  given_back keys || ok=1
   grep -q "  (paused)$" <<<"$text" || { echo "no paused status line"; ok=1; }
   local files
   files=$(grep "^File    : " <<<"$text" | cut -c11- | tr '\n' ' ')
@@ -141,6 +157,8 @@ check_too_big() {
   expect_line too-big-both "Note    : the samples do not fit the Gravis Ultrasound (Sample too big, out of memory); playing on the Sound Blaster 16" || ok=1
   expect_line too-big-both "Card    : Soundblaster & compatibles, 16 bit stereo at 44100 Hz" || ok=1
   dos_status_ok too-big-both || { echo "fallback: nonzero status"; ok=1; }
+  given_back too-big-both || ok=1
+  given_back too-big-gus || ok=1
   return $ok
 }
 
