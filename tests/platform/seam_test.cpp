@@ -203,6 +203,9 @@ class LiveSeamTest : public SeamTest {
 
 TEST_F(LiveSeamTest, RateGeneratorHandlerKeepsToTheWallClock) {
     constexpr uint16_t PERIOD = 11932;  // 10 ms
+    // In step with the wall clock first: the setup's calls, slow under ThreadSanitizer on a
+    // busy host, count as the program's code and may leave virtual time behind until a wait.
+    machine.run_for(0);
     vector_set(8, vector_entry(counting_handler));
     port_out(0x43, 0x34);
     port_out(0x40, static_cast<uint8_t>(PERIOD));
