@@ -1,5 +1,7 @@
 #include "tuneplay/dos/file_cursor.h"
 
+#include "modlib/byte_order.h"
+
 namespace {
 
 // Pieces of a far read: whole paragraphs below 64 KiB, so each piece starts a segment afresh.
@@ -44,7 +46,7 @@ bool FileCursor::far_bytes(FarPtr to, uint32_t count) {
 bool FileCursor::u16le(uint16_t& value) {
     uint8_t pair[2];
     if (!bytes(pair, sizeof pair)) return false;
-    value = static_cast<uint16_t>(pair[0] | pair[1] << 8);
+    value = stored_le16(pair);
     return true;
 }
 

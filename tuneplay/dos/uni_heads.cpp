@@ -1,5 +1,7 @@
 #include "tuneplay/dos/uni_heads.h"
 
+#include "modlib/byte_order.h"
+
 namespace {
 
 constexpr uint16_t POSITION_BYTES = 256;
@@ -10,12 +12,12 @@ struct HeadBytes {
     const uint8_t* at;
     uint8_t u8() { return *at++; }
     uint16_t u16() {
-        const uint16_t low = u8();
-        return static_cast<uint16_t>(low | u8() << 8);
+        at += 2;
+        return stored_le16(at - 2);
     }
     uint32_t u32() {
-        const uint32_t low = u16();
-        return low | static_cast<uint32_t>(u16()) << 16;
+        at += 4;
+        return stored_le32(at - 4);
     }
     void copy(uint8_t* to, uint16_t count) {
         for (uint16_t i = 0; i < count; ++i) to[i] = u8();
