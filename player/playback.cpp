@@ -1,5 +1,6 @@
 #include "player/playback.h"
 
+#include "modlib/error_texts.h"
 #include "sound/driver.h"
 #include "sound/timer.h"
 #include "sound/voice.h"
@@ -21,16 +22,30 @@ void silence_voices(uint8_t count) {
 
 }  // namespace
 
+const char* const PLAYBACK_NO_SONG_TEXT = "The song has no channels or no positions to play";
+const char* const PLAYBACK_TOO_FEW_VOICES_TEXT =
+    "The sound device has fewer voices than the song has channels";
+const char* const PLAYBACK_NO_TIMER_TEXT = "No timer slot is free";
+
 bool playback_start(const SongView& song, const PlayerSettings& settings) {
     if (running) playback_stop();
     PlayerSettings live = settings;
     live.drive_voices = 1;
-    if (!player_start(player, song, live)) return false;
+    if (!player_start(player, song, live)) {
+        last_error = PLAYBACK_NO_SONG_TEXT;
+        return false;
+    }
+    if (voice_count < song.channel_count) {
+        last_error = PLAYBACK_TOO_FEW_VOICES_TEXT;
+        return false;
+    }
     paused = 0;
     goto_order = NO_GOTO;
     slot = timer_alloc();
-    if (slot < 0) return false;
-    if (voice_count < song.channel_count) voice_count = song.channel_count;
+    if (slot < 0) {
+        last_error = PLAYBACK_NO_TIMER_TEXT;
+        return false;
+    }
     timer_set_callback(slot, playback_tick);
     slot_tempo = player.tempo;
     timer_set_bpm(slot, slot_tempo);
