@@ -27,7 +27,7 @@ void remember(uint8_t& memory, uint8_t argument) {
 // Periods per slide step: Scream Tracker 3's and XM's periods are four times finer than
 // Protracker's, and the routine keeps Scream Tracker 3's in sixteenths besides.
 int32_t slide_unit(const Player& player) {
-    return player.scale == SCALE_PROTRACKER ? 1 : 4 * period_fine_steps(player.scale);
+    return protracker_periods(player.scale) ? 1 : 4 * period_fine_steps(player.scale);
 }
 
 void slide_period(Player& player, Channel& channel, int32_t delta) {
@@ -97,6 +97,7 @@ void tone_portamento(Player& player, Channel& channel, uint8_t argument, uint8_t
 int32_t vibrato_offset(const Player& player, int32_t value, uint8_t depth) {
     switch (player.scale) {
         case SCALE_PROTRACKER:
+        case SCALE_PC_PERIODS:
             return value * depth / 128;
         case SCALE_SCREAM:
             return value * depth / 128 * 4 * period_fine_steps(player.scale);
@@ -360,7 +361,7 @@ void set_finetune(Player& player, Channel& channel, uint8_t value) {
     // Scream Tracker 3 tunes by rate, which the song keeps per sample.
     if (player.rules == RULES_SCREAM) return;
     channel.tuning =
-        player.scale == SCALE_PROTRACKER ? value : static_cast<int16_t>((value - 8) * 16);
+        protracker_periods(player.scale) ? value : static_cast<int16_t>((value - 8) * 16);
     if (channel.trigger) channel.period = channel_key_period(player, channel, channel.key);
 }
 

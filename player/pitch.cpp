@@ -50,6 +50,7 @@ constexpr uint16_t SCREAM_PERIODS[12] = {1712, 1616, 1524, 1440, 1356, 1280,
 constexpr uint32_t MIDDLE_C_RATE = 8363;
 
 constexpr uint32_t PROTRACKER_CLOCK = 3546895;
+constexpr uint32_t PC_CLOCK = 8363u * 428u;
 constexpr uint32_t SCREAM_CLOCK = 14317056u * 16u;  // periods in sixteenths
 constexpr uint32_t XM_AMIGA_CLOCK = 8363u * 1712u;
 
@@ -137,6 +138,7 @@ int32_t note_period(PitchScale scale, int16_t note, int16_t tuning, uint16_t c2s
     note = clamp_note(note);
     switch (scale) {
         case SCALE_PROTRACKER:
+        case SCALE_PC_PERIODS:
             return protracker_period(note, tuning, c2spd);
         case SCALE_SCREAM:
             return scream_period(note, c2spd);
@@ -159,6 +161,8 @@ uint32_t period_frequency_mhz(PitchScale scale, int32_t period) {
     switch (scale) {
         case SCALE_PROTRACKER:
             return clock_mhz(PROTRACKER_CLOCK, p);
+        case SCALE_PC_PERIODS:
+            return clock_mhz(PC_CLOCK, p);
         case SCALE_SCREAM:
             return clock_mhz(SCREAM_CLOCK, p);
         case SCALE_XM_LINEAR:
@@ -173,6 +177,8 @@ PeriodLimits period_limits(PitchScale scale) {
     switch (scale) {
         case SCALE_PROTRACKER:
             return {113, 856};
+        case SCALE_PC_PERIODS:
+            return {1, 8000};  // Fast Tracker 2's Amiga limits
         case SCALE_SCREAM:
             return {64 * 16, 32767 * 16};
         case SCALE_XM_LINEAR:

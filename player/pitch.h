@@ -8,17 +8,23 @@
 
 enum PitchScale : uint8_t {
     SCALE_PROTRACKER,  // 3546895 / period, the ProTracker table of the sample's finetune
+    SCALE_PC_PERIODS,  // the same periods at the PC trackers' 8363 Hz for period 428
     SCALE_SCREAM,      // 14317056 / period, Scream Tracker 3's periods of the sample's rate
     SCALE_XM_LINEAR,   // 8363 * 2^((4608 - period) / 768)
     SCALE_XM_AMIGA,    // 8363 * 1712 / period
 };
+
+// Whether the scale counts in Protracker's periods, at either clock.
+[[nodiscard]] constexpr bool protracker_periods(PitchScale scale) {
+    return scale == SCALE_PROTRACKER || scale == SCALE_PC_PERIODS;
+}
 
 // The Protracker finetune (0..15, 8..15 standing for -8..-1) whose rate this is, or -1 when
 // the rate is not one of the sixteen.
 [[nodiscard]] int8_t finetune_of_rate(uint16_t c2spd);
 
 // The period of a note (0 = C in the lowest octave; 48 is middle C) on a scale. `tuning` is
-// the Protracker finetune index on SCALE_PROTRACKER (-1: use `c2spd` instead), the XM
+// the Protracker finetune index on Protracker periods (-1: use `c2spd` instead), the XM
 // finetune -128..127 on the XM scales, unused on SCALE_SCREAM. Notes outside 0..119 are
 // clamped.
 [[nodiscard]] int32_t note_period(PitchScale scale, int16_t note, int16_t tuning, uint16_t c2spd);

@@ -20,7 +20,11 @@ PitchScale scale_of(const SongView& song, PlayRules rules) {
     if (rules == RULES_FAST) {
         return (song.module_flags & SONG_FLAG_LINEAR) != 0 ? SCALE_XM_LINEAR : SCALE_XM_AMIGA;
     }
-    return rules == RULES_SCREAM ? SCALE_SCREAM : SCALE_PROTRACKER;
+    if (rules == RULES_SCREAM) return SCALE_SCREAM;
+    // MODs of the PC trackers (xCHN, xxCN) were made to play at 8363 Hz for period 428.
+    const bool pc_tracker = starts_with(song.format_name, "Fasttracker") ||
+                            starts_with(song.format_name, "TakeTracker");
+    return pc_tracker ? SCALE_PC_PERIODS : SCALE_PROTRACKER;
 }
 
 // Ultimate Soundtracker's tempo byte sets the Amiga's CIA timer to (240 - x) * 122 counts

@@ -53,7 +53,7 @@ bool sample_has_data(const SongSample* sample) {
 }
 
 int16_t tuning_of(const Player& player, const SongSample& sample) {
-    if (player.scale == SCALE_PROTRACKER) return finetune_of_rate(sample.c2spd);
+    if (protracker_periods(player.scale)) return finetune_of_rate(sample.c2spd);
     if (player.scale == SCALE_SCREAM) return 0;
     return static_cast<int16_t>(sample.c2spd - 128);
 }

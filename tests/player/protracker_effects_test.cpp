@@ -105,4 +105,26 @@ TEST_P(ProtrackerEffect, ShapesTheVoice) {
 
 INSTANTIATE_TEST_SUITE_P(Mod, ProtrackerEffect, ::testing::ValuesIn(EFFECT_CASES));
 
+TEST(ProtrackerClock, ThePcTrackersModsPlayAt8363HzForPeriod428) {
+    const struct {
+        const char* signature;
+        uint8_t channels;
+        double hz;
+    } cases[] = {{"M.K.", 4, pal_hz(428)},
+                 {"FLT4", 4, pal_hz(428)},
+                 {"8CHN", 8, 8363.0},
+                 {"16CN", 16, 8363.0}};
+    for (const auto& c : cases) {
+        ModSong song;
+        song.signature = c.signature;
+        song.channels = c.channels;
+        song.patterns.emplace_back(c.channels);
+        song.patterns[0].at(0, 0) = note_cell(MIDDLE_C, LOOPED);
+        song.samples = {ModSample{"", 100, 0, 64, 0, 100, std::vector<uint8_t>(200)}};
+        const SongRun run(write_mod(song), PlayerSettings{0, 0}, 1);
+        ASSERT_EQ(run.ticks.size(), 1u) << c.signature;
+        EXPECT_NEAR(run.ticks[0].hz(0), c.hz, 0.0015) << c.signature;
+    }
+}
+
 }  // namespace
