@@ -31,14 +31,8 @@ struct Shortfall {
     const char* cause;
 };
 
-constexpr const char* PAL_FOR_EVERY_MOD =
-    "6CHN and 8CHN MODs (FastTracker's) play at the PAL clock; FastTracker and libxmp play "
-    "them at 8363 Hz for period 428, 0.9 % higher";
 // May be left empty.
-const std::vector<Shortfall> SHORTFALLS = {
-    {ModuleFormat::MOD, MEASURE_FREQUENCY, 0.538, PAL_FOR_EVERY_MOD},
-    {ModuleFormat::MOD, MEASURE_ALL, 0.538, PAL_FOR_EVERY_MOD},
-};
+const std::vector<Shortfall> SHORTFALLS = {};
 
 const Shortfall* listed_shortfall(ModuleFormat format, Measure measure) {
     for (const Shortfall& shortfall : SHORTFALLS) {
