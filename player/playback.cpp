@@ -23,8 +23,6 @@ void silence_voices(uint8_t count) {
 }  // namespace
 
 const char* const PLAYBACK_NO_SONG_TEXT = "The song has no channels or no positions to play";
-const char* const PLAYBACK_TOO_FEW_VOICES_TEXT =
-    "The sound device has fewer voices than the song has channels";
 const char* const PLAYBACK_NO_TIMER_TEXT = "No timer slot is free";
 
 bool playback_start(const SongView& song, const PlayerSettings& settings) {
@@ -35,10 +33,6 @@ bool playback_start(const SongView& song, const PlayerSettings& settings) {
         last_error = PLAYBACK_NO_SONG_TEXT;
         return false;
     }
-    if (voice_count < song.channel_count) {
-        last_error = PLAYBACK_TOO_FEW_VOICES_TEXT;
-        return false;
-    }
     paused = 0;
     goto_order = NO_GOTO;
     slot = timer_alloc();
@@ -46,6 +40,8 @@ bool playback_start(const SongView& song, const PlayerSettings& settings) {
         last_error = PLAYBACK_NO_TIMER_TEXT;
         return false;
     }
+    // One voice per channel: the drivers take the voice count at every update.
+    if (voice_count < song.channel_count) voice_count = song.channel_count;
     timer_set_callback(slot, playback_tick);
     slot_tempo = player.tempo;
     timer_set_bpm(slot, slot_tempo);

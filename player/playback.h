@@ -7,14 +7,13 @@
 
 #include "player/player.h"
 
-// Claims a timer slot, starts the driver's output and the song. The driver must have been
-// initialised with a voice for every channel (voice_count) and the timer service installed.
-// False with last_error set when the song cannot be played, there are too few voices or no
-// timer slot is free; nothing is then started.
+// Claims a timer slot, starts the driver's output and the song, on one voice per channel
+// (voice_count is raised to the song's channels). The timer service must be installed.
+// False with last_error set when the song cannot be played or no timer slot is free;
+// nothing is then started.
 [[nodiscard]] bool playback_start(const SongView& song, const PlayerSettings& settings);
 
 extern const char* const PLAYBACK_NO_SONG_TEXT;
-extern const char* const PLAYBACK_TOO_FEW_VOICES_TEXT;
 extern const char* const PLAYBACK_NO_TIMER_TEXT;
 // Stops the song and the driver's output and frees the slot.
 void playback_stop();

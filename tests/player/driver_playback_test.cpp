@@ -101,16 +101,6 @@ TEST_F(DriverPlayback, TheTimerPlaysTheSongOnTheVoices) {
     EXPECT_FALSE(playback_running());
 }
 
-TEST_F(DriverPlayback, ASongWithMoreChannelsThanVoicesDoesNotStart) {
-    const ModulePtr module = load(two_sample_song(500));
-    ASSERT_NE(module, nullptr) << last_error;
-    const ModuleSongView song(*module, hints);
-    voice_count = 3;
-    EXPECT_FALSE(playback_start(song.view(), PlayerSettings{0, 1}));
-    EXPECT_STREQ(last_error, PLAYBACK_TOO_FEW_VOICES_TEXT);
-    EXPECT_FALSE(playback_running());
-}
-
 class SmallCard : public DriverPlayback {
   protected:
     SmallCard() : DriverPlayback(256) {}
