@@ -23,9 +23,13 @@ uint16_t value_at(const SongEnvelope& envelope, uint8_t count, uint16_t tick) {
         const SongEnvelopePoint& b = points[i + 1];
         if (tick >= b.position) continue;
         if (b.position <= a.position || tick < a.position) return a.value;
+        // Values beyond full are held at full before the slope is taken: a damaged song's
+        // 16-bit values times a 16-bit step would not fit 32 bits.
+        const int32_t from = a.value > ENVELOPE_FULL ? ENVELOPE_FULL : a.value;
+        const int32_t to = b.value > ENVELOPE_FULL ? ENVELOPE_FULL : b.value;
         const int32_t span = b.position - a.position;
         const int32_t step = static_cast<int32_t>(tick - a.position);
-        return static_cast<uint16_t>(a.value + (int32_t{b.value} - a.value) * step / span);
+        return static_cast<uint16_t>(from + (to - from) * step / span);
     }
     return points[count - 1].value;
 }

@@ -206,13 +206,15 @@ TEST_F(LiveSeamTest, RateGeneratorHandlerKeepsToTheWallClock) {
     // In step with the wall clock first: the setup's calls, slow under ThreadSanitizer on a
     // busy host, count as the program's code and may leave virtual time behind until a wait.
     machine.run_for(0);
+    // Timed from there: the setup's gap is made good in the run below, so the run alone may
+    // take less wall time than it covers, but never the two together.
+    auto wall_start = std::chrono::steady_clock::now();
     vector_set(8, vector_entry(counting_handler));
     port_out(0x43, 0x34);
     port_out(0x40, static_cast<uint8_t>(PERIOD));
     port_out(0x40, static_cast<uint8_t>(PERIOD >> 8));
     emu::VirtualTime start = emu::time_of_pit_clock(emu::pit_clock_at(machine.clock().now()) + 1);
 
-    auto wall_start = std::chrono::steady_clock::now();
     machine.run_for(emu::from_ms(105));
     auto wall = std::chrono::steady_clock::now() - wall_start;
 

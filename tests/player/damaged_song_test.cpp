@@ -176,4 +176,20 @@ TEST(DamagedSong, BrokenEnvelopesStayWithinTheirPoints) {
     }
 }
 
+TEST(DamagedSong, FuzzFindingEnvelopeLoopIntoALongSlopeOfHugeValues) {
+    // A loop that sent the envelope far into a slope between 16-bit values overflowed the
+    // interpolation's 32 bits.
+    Song song({make_track({{OP_INSTRUMENT, 0, OP_NOTE, 48}, {}, {}, {}})});
+    song.view.module_flags = SONG_FLAG_XM | SONG_FLAG_LINEAR;
+    song.sample.c2spd = 128;
+    SongEnvelope& envelope = song.instruments[0].volume_envelope;
+    envelope = SongEnvelope{ENVELOPE_ON | ENVELOPE_LOOP, 4, 9, 1, 2, {}};
+    const SongEnvelopePoint points[] = {{0, 0}, {60150, 0}, {2, 0}, {65535, 65343}};
+    for (std::size_t i = 0; i < 4; ++i) envelope.points[i] = points[i];
+    Player player;
+    ASSERT_TRUE(player_start(player, song.view, PlayerSettings{0, 0}));
+    while (player_tick(player)) EXPECT_LE(player.channels[0].out_volume, 64);
+    EXPECT_EQ(player.tick, 8u);
+}
+
 }  // namespace
