@@ -77,6 +77,11 @@ void forget_machine() {
     ems_reset();
 }
 
+void print_banner_unless_quiet(const Options& options) {
+    if (!options.quiet)
+        print_banner("TunePlay", "plays music modules on a Gravis Ultrasound or Sound Blaster");
+}
+
 int interruption_status(Interruption interruption) {
     return interruption == Interruption::break_key ? EXIT_BREAK : EXIT_TERMINATED;
 }
@@ -86,6 +91,7 @@ class Renderer {
     explicit Renderer(const Options& options) : options_(options) {}
 
     int run() {
+        print_banner_unless_quiet(options_);
         for (size_t i = 0; i < options_.files.size(); ++i) {
             WavOutput output(wav_output_name(*options_.output, i, options_.files.size()));
             if (!render(options_.files[i], output)) return status_;
@@ -138,6 +144,7 @@ int play_live(const Options& options) {
                      error.c_str());
         return EXIT_FILE_FAILED;
     }
+    print_banner_unless_quiet(options);
     start_services();
     int status = EXIT_ALL_PLAYED;
     size_t index = 0;
