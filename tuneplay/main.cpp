@@ -186,8 +186,6 @@ int main(int argc, char** argv) {
 
     register_all_loaders();
     if (options.ticks) return print_traces(options);
-    if (!options.quiet)
-        print_banner("TunePlay", "plays music modules on a Gravis Ultrasound or Sound Blaster");
     bind_driver_store();
     return options.output ? Renderer(options).run() : play_live(options);
 }

@@ -1,6 +1,7 @@
 #include "tuneplay/song_play.h"
 
 #include "player/playback.h"
+#include "tuneplay/card.h"
 #include "tuneplay/play_keys.h"
 
 namespace {
@@ -12,8 +13,15 @@ class Session {
 
     PlayEnd run() {
         if (!playback_start(song_, PlayerSettings{options_.loop, 1})) return PLAY_FAILED;
+        if (!card_refill_start()) {
+            playback_stop();
+            return PLAY_FAILED;
+        }
         started_ = host_.clock_ms();
         const PlayEnd end = play_until_end();
+        // The song's last notes are still in the card's ring: they are let out.
+        if (end == PLAY_ENDED) play_out();
+        card_refill_stop();
         playback_stop();
         status_.finish();
         return end;
@@ -23,6 +31,13 @@ class Session {
     [[nodiscard]] uint32_t played_ms() const {
         const uint32_t now = paused_ ? paused_at_ : host_.clock_ms();
         return now - started_ - paused_total_;
+    }
+
+    void play_out() {
+        const uint32_t until = host_.clock_ms() + card_latency_ms();
+        for (uint32_t now = host_.clock_ms(); now < until; now = host_.clock_ms()) {
+            if (host_.wait_key(static_cast<uint16_t>(until - now)) == KEY_BREAK) return;
+        }
     }
 
     PlayEnd play_until_end() {
