@@ -5,7 +5,6 @@
 #include "modlib/error_texts.h"
 #include "platform/platform.h"
 #include "sound/driver.h"
-#include "sound/timer.h"
 
 namespace {
 
@@ -13,17 +12,17 @@ namespace {
 constexpr int16_t ULTRASOUND_NUMBER = 1;
 constexpr int16_t BLASTER_NUMBER = 2;
 // The mixer fills the stretch of the ring the card has just played, so what it mixes is
-// heard a ring later: the ring is kept short, and refilled on a timer slot of its own far
-// more often than it lasts, whatever the song's tempo (a tick at tempo 32 lasts 78 ms).
-constexpr uint32_t RING_MS = 25;
-constexpr uint32_t REFILLS_PER_SECOND = 200;
+// heard a ring later; the ring must still outlast the longest gap between two updates, one
+// a tick (78 ms at the slowest tempo, 32). A second update source between the ticks would
+// let two updates meet while the card has not moved on, and the driver then mixes a whole
+// ring ahead.
+constexpr uint32_t RING_MS = 100;
 constexpr uint32_t SMALLEST_RING = 1024;
 constexpr uint32_t LARGEST_RING = 65532;
 constexpr uint32_t GUS_FEWEST_VOICES = 14;
 constexpr uint32_t GUS_VOICE_CLOCK = 617400;  // Hz times active voices
 
 bool registered = false;
-int16_t refill_slot = -1;
 
 void register_drivers() {
     if (registered) return;
@@ -68,23 +67,6 @@ bool card_open(CardDriver card, uint16_t rate) {
 
 void card_close() {
     driver_exit();
-}
-
-bool card_refill_start() {
-    if (device_number != BLASTER_NUMBER) return true;
-    refill_slot = timer_alloc();
-    if (refill_slot < 0) return false;
-    timer_set_callback(refill_slot, driver_update);
-    timer_set_period(refill_slot, TIMER_CLOCK_HZ / REFILLS_PER_SECOND);
-    timer_enable(refill_slot);
-    return true;
-}
-
-void card_refill_stop() {
-    if (refill_slot < 0) return;
-    timer_disable(refill_slot);
-    timer_free(refill_slot);
-    refill_slot = -1;
 }
 
 uint32_t card_latency_ms() {

@@ -13,10 +13,6 @@ enum CardDriver : uint8_t {
 // can do). False, with last_error set, when the card does not answer.
 [[nodiscard]] bool card_open(CardDriver card, uint16_t rate);
 void card_close();
-// While the song plays (between driver_play_start and driver_play_stop), the Sound Blaster's
-// ring is refilled between the routine's ticks; false when no timer slot is free.
-[[nodiscard]] bool card_refill_start();
-void card_refill_stop();
 // How long the card takes to play what was mixed (the Sound Blaster's ring), in ms.
 [[nodiscard]] uint32_t card_latency_ms();
 // Prints "Card    : <name>, <bits> bit <stereo|mono> at <rate> Hz", as the driver set it up

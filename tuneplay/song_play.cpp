@@ -1,10 +1,13 @@
 #include "tuneplay/song_play.h"
 
 #include "player/playback.h"
+#include "sound/driver.h"
 #include "tuneplay/card.h"
 #include "tuneplay/play_keys.h"
 
 namespace {
+
+constexpr uint32_t PLAY_OUT_STEP_MS = 10;
 
 class Session {
   public:
@@ -13,15 +16,10 @@ class Session {
 
     PlayEnd run() {
         if (!playback_start(song_, PlayerSettings{options_.loop, 1})) return PLAY_FAILED;
-        if (!card_refill_start()) {
-            playback_stop();
-            return PLAY_FAILED;
-        }
         started_ = host_.clock_ms();
         const PlayEnd end = play_until_end();
         // The song's last notes are still in the card's ring: they are let out.
         if (end == PLAY_ENDED) play_out();
-        card_refill_stop();
         playback_stop();
         status_.finish();
         return end;
@@ -33,10 +31,14 @@ class Session {
         return now - started_ - paused_total_;
     }
 
+    // The routine no longer services the driver once the song has ended: the ring is
+    // refilled (with silence) from here until what was mixed last has been played.
     void play_out() {
         const uint32_t until = host_.clock_ms() + card_latency_ms();
         for (uint32_t now = host_.clock_ms(); now < until; now = host_.clock_ms()) {
-            if (host_.wait_key(static_cast<uint16_t>(until - now)) == KEY_BREAK) return;
+            const uint32_t wait = until - now < PLAY_OUT_STEP_MS ? until - now : PLAY_OUT_STEP_MS;
+            if (host_.wait_key(static_cast<uint16_t>(wait)) == KEY_BREAK) return;
+            driver_update();
         }
     }
 

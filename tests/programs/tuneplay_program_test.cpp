@@ -60,8 +60,12 @@ TEST_F(TuneplayTest, RendersEachTrackerOnEachCardToTheSongsLengthAndTheSameBytes
         ASSERT_GT(seconds, 1.0) << song.file;
         for (const char* card : CARDS) {
             SCOPED_TRACE(std::string(song.file) + " on " + card);
-            const ProgramRun first = tuneplay({"-c", card, "-o", "first.wav", song.file});
+            ProgramSetup faults;
+            faults.environment = {{"TUNEKIT_FAULTS", "1"}};
+            const ProgramRun first = tuneplay({"-c", card, "-o", "first.wav", song.file}, faults);
             ASSERT_EQ(first.status, 0) << first.err;
+            EXPECT_EQ(first.err,
+                      "emu: DMA underrun: 0 bytes, FIFO starvation: 0 frames, dropped IRQs: 0\n");
             EXPECT_NE(first.out.find("Written : first.wav"), std::string::npos) << first.out;
             const std::optional<RecordedWav> wav = read_recorded_wav(work.path() / "first.wav");
             ASSERT_TRUE(wav);
@@ -81,8 +85,9 @@ TEST_F(TuneplayTest, NamesTheSongAndItsCardAndShowsWherePlayStands) {
     ASSERT_EQ(run.status, 0) << run.err;
     for (const char* line :
          {"TunePlay ", "File    : eight.mod\n", "Songname: eight\n", "Modtype : Fasttracker\n",
-          "Channels: 8\n", "Length  : 0:15\n", "Card    : Gravis Ultrasound, 16 bit stereo",
-          "pos 0/2  pat 0  row 0/64  0:00/0:15\n", "pos 1/2  pat 1  row 0/64  0:07/0:15\n"}) {
+          "Channels: 8\n", "Length  : 0:23\n", "Card    : Gravis Ultrasound, 16 bit stereo",
+          "pos 0/3  pat 0  row 0/64  0:00/0:23\n", "pos 1/3  pat 1  row 0/64  0:07/0:23\n",
+          "pos 2/3  pat 0  row 0/64  0:15/0:23\n"}) {
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
     }
     EXPECT_EQ(run.err, "");
@@ -107,8 +112,8 @@ TEST_F(TuneplayTest, TimeLimitAndLoopSetTheRendersLength) {
     };
     const Case cases[] = {{{"-t", "12", "-o", "out.wav", "eight.mod"}, 12.0},
                           {{"--time=10.5", "-c", "sb16", "-o", "out.wav", "speed.xm"}, 10.5},
-                          {{"-l", "-t", "20", "-o", "out.wav", "eight.mod"}, 20.0},
-                          {{"-l", "-t", "20", "-c", "sb16", "-o", "out.wav", "speed.xm"}, 20.0}};
+                          {{"-l", "-t", "30", "-o", "out.wav", "eight.mod"}, 30.0},
+                          {{"-l", "-t", "30", "-c", "sb16", "-o", "out.wav", "speed.xm"}, 30.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
         ASSERT_EQ(tuneplay(c.arguments).status, 0);

@@ -1,29 +1,33 @@
-// Small songs of the three trackers for tuneplay's whole-program tests: a few seconds each,
-// every channel sounding a looped square wave, with a tempo or speed change on the way so
-// the length is the routine's to find.
+// Small songs of the three trackers for tuneplay's whole-program tests, some 20 s each (a
+// render holds the card's latency and the timer's start beside the song, 0.2 s at most): every
+// channel sounds a looped sine (a square wave's flat stretches would meet themselves a ring later
+// and read as stale DMA data), with a tempo or speed change on the way so the length is the
+// routine's to find.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "fixtures/demo_songs.h"
 #include "fixtures/mod_writer.h"
 #include "fixtures/s3m_writer.h"
 #include "fixtures/xm_writer.h"
 
-inline std::vector<uint8_t> square_wave(uint8_t low, uint8_t high) {
-    std::vector<uint8_t> wave(64, low);
-    std::fill(wave.begin() + 32, wave.end(), high);
+// 8-bit signed; `flip` 0x80 makes it unsigned.
+inline std::vector<uint8_t> sine_wave(uint8_t flip = 0) {
+    std::vector<uint8_t> wave = demo_wave(DemoWave::SINE, 64);
+    for (uint8_t& value : wave) value ^= flip;
     return wave;
 }
 
-// Eight channels, two patterns: 15.36 s at speed 6 and tempo 125.
+// Eight channels, two patterns in three positions: 23.04 s at speed 6 and tempo 125.
 inline std::vector<uint8_t> eight_channel_mod() {
     ModSong song;
     song.name = "eight";
     song.signature = "8CHN";
     song.channels = 8;
-    song.song_length = 2;
+    song.song_length = 3;
     song.orders[1] = 1;
     for (int p = 0; p < 2; ++p) {
         song.patterns.emplace_back(8);
@@ -34,16 +38,16 @@ inline std::vector<uint8_t> eight_channel_mod() {
             }
         }
     }
-    song.samples = {{"square", 32, 0, 64, 0, 32, square_wave(0xC0, 0x40)}};
+    song.samples = {{"sine", 32, 0, 64, 0, 32, sine_wave()}};
     return write_mod(song);
 }
 
-// One pattern played twice, speeding up to tempo 150 half way through the first time:
-// 13.44 s.
+// One pattern played three times, speeding up to tempo 150 half way through the first
+// time: 19.84 s.
 inline std::vector<uint8_t> tempo_change_s3m() {
     S3mSong song;
     song.title = "tempo";
-    song.orders = {0, 0};
+    song.orders = {0, 0, 0};
     S3mPattern pattern;
     for (uint8_t row = 0; row < 64; row += 4) {
         for (uint8_t channel = 0; channel < 4; ++channel) {
@@ -55,21 +59,21 @@ inline std::vector<uint8_t> tempo_change_s3m() {
     pattern.entries.push_back(S3mEntry{32, 0, std::nullopt, std::nullopt,
                                        std::array<uint8_t, 2>{20, 150}});  // T: tempo 150
     song.patterns = {pattern};
-    S3mInstrument square;
-    square.name = "square";
-    square.length = 64;
-    square.loop_end = 64;
-    square.flags = 1;
-    square.data = square_wave(0x40, 0xC0);
-    song.instruments = {square};
+    S3mInstrument sine;
+    sine.name = "sine";
+    sine.length = 64;
+    sine.loop_end = 64;
+    sine.flags = 1;
+    sine.data = sine_wave(0x80);
+    song.instruments = {sine};
     return write_s3m(song);
 }
 
-// One pattern played four times, at speed 3 from its first row: 15.36 s.
+// One pattern played six times, at speed 3 from its first row: 23.04 s.
 inline std::vector<uint8_t> speed_change_xm() {
     XmSong song;
     song.name = "speed";
-    song.orders = {0, 0, 0, 0};
+    song.orders = {0, 0, 0, 0, 0, 0};
     XmPattern pattern;
     for (uint16_t row = 0; row < 64; row += 4) {
         for (uint8_t channel = 0; channel < 4; ++channel) {
@@ -81,15 +85,19 @@ inline std::vector<uint8_t> speed_change_xm() {
     pattern.entries.front().cell.parameter = 3;
     song.patterns = {pattern};
     XmSample sample;
-    sample.name = "square";
+    sample.name = "sine";
     sample.length = 64;
     sample.loop_length = 64;
     sample.type = 1;
-    sample.data = std::vector<uint8_t>(64, 0);
-    sample.data[0] = 0x40;   // delta coded: +64 for the first half ...
-    sample.data[32] = 0x80;  // ... then -128
+    // Delta coded: each byte the step from the one before.
+    const std::vector<uint8_t> wave = sine_wave();
+    uint8_t previous = 0;
+    for (uint8_t value : wave) {
+        sample.data.push_back(static_cast<uint8_t>(value - previous));
+        previous = value;
+    }
     XmInstrument instrument;
-    instrument.name = "square";
+    instrument.name = "sine";
     instrument.samples = {sample};
     song.instruments = {instrument};
     return write_xm(song);
