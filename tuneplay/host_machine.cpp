@@ -46,17 +46,23 @@ std::map<std::string, std::string> environment_for(const MachineRequest& request
         return environment;
     }
     // Live, the audio device or nothing: a WAV file or silence only when asked for by name.
+    // A session in deterministic time (a test's) has no device to go to.
     const auto audio = environment.find("TUNEKIT_AUDIO");
-    if (audio == environment.end() || audio->second == "auto")
-        environment["TUNEKIT_AUDIO"] = "live";
+    if (audio == environment.end() || audio->second == "auto") {
+        const auto time = environment.find("TUNEKIT_TIME");
+        const bool deterministic = time != environment.end() && time->second == "deterministic";
+        environment["TUNEKIT_AUDIO"] = deterministic ? "none" : "live";
+    }
     return environment;
 }
 
 }  // namespace
 
-std::unique_ptr<HostMachine> HostMachine::build(const MachineRequest& request, std::string& error) {
+std::unique_ptr<HostMachine> HostMachine::build(const MachineRequest& request, std::string& error,
+                                                bool& malformed) {
     std::optional<emu::MachineConfig> config =
         emu::config_from_environment(environment_for(request), error);
+    malformed = !config;
     if (!config) return nullptr;
     config->console = console_to_stdout;
     std::unique_ptr<HostMachine> host(new HostMachine(std::move(*config), !request.wav_path));

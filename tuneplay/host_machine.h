@@ -24,10 +24,11 @@ struct MachineRequest {
 
 class HostMachine {
   public:
-    // Null, with `error` set, when the machine cannot be built as asked (a malformed
-    // TUNEKIT_* variable, no audio device, a WAV file that cannot be created).
+    // Null, with `error` set, when the machine cannot be built as asked: a malformed
+    // TUNEKIT_* variable (`malformed` set), no audio device, a WAV file that cannot be
+    // created.
     [[nodiscard]] static std::unique_ptr<HostMachine> build(const MachineRequest& request,
-                                                            std::string& error);
+                                                            std::string& error, bool& malformed);
     HostMachine(const HostMachine&) = delete;
     HostMachine& operator=(const HostMachine&) = delete;
     // Puts back the machine that served the seam before.

@@ -36,6 +36,12 @@ int usage_error(const std::string& text) {
     return EXIT_USAGE_ERROR;
 }
 
+// A TUNEKIT_* variable the machine cannot be built from is a usage error too.
+int environment_error(const std::string& text) {
+    std::fprintf(stderr, "tuneplay: %s\n", text.c_str());
+    return EXIT_USAGE_ERROR;
+}
+
 // Options that cannot go together, or an empty text.
 std::string conflict_of(const Options& options) {
     if (options.files.empty()) return "no file given";
@@ -103,8 +109,13 @@ class Renderer {
     // False when the program must stop.
     bool render(const std::string& path, WavOutput& output) {
         std::string error;
+        bool malformed = false;
         std::unique_ptr<HostMachine> host = HostMachine::build(
-            MachineRequest{options_.card, options_.rate, output.writing_path()}, error);
+            MachineRequest{options_.card, options_.rate, output.writing_path()}, error, malformed);
+        if (malformed) {
+            status_ = environment_error(error);
+            return false;
+        }
         if (host == nullptr) {
             report_file_error(output.path(), "cannot be written");
             status_ = EXIT_FILE_FAILED;
@@ -137,8 +148,10 @@ class Renderer {
 
 int play_live(const Options& options) {
     std::string error;
-    std::unique_ptr<HostMachine> host =
-        HostMachine::build(MachineRequest{options.card, options.rate, std::nullopt}, error);
+    bool malformed = false;
+    std::unique_ptr<HostMachine> host = HostMachine::build(
+        MachineRequest{options.card, options.rate, std::nullopt}, error, malformed);
+    if (malformed) return environment_error(error);
     if (host == nullptr) {
         std::fprintf(stderr, "tuneplay: %s; -o FILE.wav renders into a file instead\n",
                      error.c_str());

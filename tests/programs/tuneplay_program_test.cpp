@@ -94,6 +94,28 @@ TEST_F(TuneplayTest, NamesTheSongAndItsCardAndShowsWherePlayStands) {
     EXPECT_EQ(tuneplay({"-q", "-o", "quiet.wav", "eight.mod"}).out, "");
 }
 
+// Keys at given times in a session of deterministic time: the next file, a pause that holds
+// the song where it was, the previous file, quit.
+TEST_F(TuneplayTest, KeysMoveBetweenTheFilesAndPause) {
+    write_songs();
+    ProgramSetup session;
+    session.environment = {{"TUNEKIT_TIME", "deterministic"},
+                           {"TUNEKIT_KEYS", "2000:n,4000: ,6000: ,8000:p,9000:q"}};
+    const ProgramRun run = tuneplay({"eight.mod", "speed.xm", "tempo.s3m"}, session);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> files;
+    for (size_t at = run.out.find("File    : "); at != std::string::npos;
+         at = run.out.find("File    : ", at + 1)) {
+        files.push_back(run.out.substr(at + 10, run.out.find('\n', at) - at - 10));
+    }
+    EXPECT_EQ(files, (std::vector<std::string>{"eight.mod", "speed.xm", "eight.mod"})) << run.out;
+    const size_t paused = run.out.find("  (paused)\n");
+    ASSERT_NE(paused, std::string::npos) << run.out;
+    const size_t line = run.out.rfind('\n', paused) + 1;
+    const std::string held = run.out.substr(line, paused - line);
+    EXPECT_EQ(run.out.substr(paused + 11, held.size() + 1), held + "\n") << run.out;
+}
+
 TEST_F(TuneplayTest, TicksAreTheTraceOfTunetrace) {
     write_songs();
     for (const Song& song : SONGS) {
