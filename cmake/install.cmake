@@ -25,7 +25,7 @@ endfunction()
 
 # --- Programs, their manual pages and documents ------------------------------------------------
 set(compressed_files)
-foreach(program tunepack tunetag tunetrace wavdemo)
+foreach(program tunepack tunetag tunetrace tuneplay wavdemo)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT programs)
     set(page "${CMAKE_BINARY_DIR}/install-files/${program}.1.gz")

@@ -28,7 +28,7 @@ rm -rf "$WORK"
 mkdir -p "$RUN"
 cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null
 
-programs=(tunepack tunetag tunetrace)
+programs=(tunepack tunetag tunetrace tuneplay)
 [ -x "$BUILD/wavdemo/wavdemo" ] && programs+=(wavdemo)
 for program in "${programs[@]}"; do
   page=share/man/man1/$program.1.gz
@@ -87,6 +87,13 @@ expect_line DESCRIPT.ION "describe \"old style.mod\" \"$OLD_STYLE\""
 [ "$(head -c 5 trace.tsv)" = tick$'\t' ] || fail "trace.tsv has no header"
 [ "$("$PREFIX/bin/tunetrace" groove.UNI)" = "$(cat trace.tsv)" ] ||
   fail "the UNI copy traces otherwise than its source"
+
+# The installed player renders the UNI file on the Sound Blaster 16 into a WAV file.
+env -u BLASTER -u ULTRASND -u TUNEKIT_SB -u TUNEKIT_GUS "$PREFIX/bin/tuneplay" -q -c sb16 -t 2 \
+  -o groove.wav groove.UNI </dev/null || fail "tuneplay failed"
+[ "$(head -c 4 groove.wav)" = RIFF ] || fail "tuneplay wrote no WAV file"
+[ "$(tail -c +45 groove.wav | tr -d '\0' | head -c 1 | wc -c)" -eq 1 ] ||
+  fail "tuneplay rendered only silence"
 
 if [[ " ${programs[*]} " == *" wavdemo "* ]]; then
   # From a folder without effects: the installed ones are found in the data folder.
