@@ -11,6 +11,7 @@ namespace {
 struct StoreState {
     const char* path = nullptr;
     uint16_t loaded = 0;  // samples loaded so far in this load
+    const char* refusal = nullptr;
     SampleStore previous{};
 };
 
@@ -35,6 +36,7 @@ void name_what_did_not_fit(uint32_t length, uint16_t flags) {
     uint16_t instrument = 0;
     uint16_t sample = 0;
     find_sample(state.loaded, instrument, sample);
+    state.refusal = last_error;
     const unsigned long bytes = (flags & SAMPLE_16BIT) != 0 ? length * 2ul : length;
     std::snprintf(failure_text, sizeof failure_text,
                   "Sample %u of instrument %u (%lu bytes) does not fit the sound device: %s",
@@ -81,7 +83,7 @@ void unload_through_driver(int16_t handle) {
 }  // namespace
 
 DriverSampleStore::DriverSampleStore() {
-    state = StoreState{nullptr, 0, sample_store()};
+    state = StoreState{nullptr, 0, nullptr, sample_store()};
     sample_store_bind(SampleStore{load_through_driver, unload_through_driver});
 }
 
@@ -93,4 +95,9 @@ DriverSampleStore::~DriverSampleStore() {
 void DriverSampleStore::load_from(const char* path) {
     state.path = path;
     state.loaded = 0;
+    state.refusal = nullptr;
+}
+
+const char* DriverSampleStore::driver_refusal() const {
+    return state.refusal;
 }

@@ -19,4 +19,7 @@ class DriverSampleStore {
 
     // The module file the next load reads; its samples are numbered from here in errors.
     void load_from(const char* path);
+    // The driver's own text for the sample it refused in the last load (such as "Sample too
+    // big, out of memory"), or null when it refused none: a song another device may hold.
+    [[nodiscard]] const char* driver_refusal() const;
 };

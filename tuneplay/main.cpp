@@ -15,7 +15,6 @@
 #include "tuneplay/host_machine.h"
 #include "tuneplay/options.h"
 #include "tuneplay/play_files.h"
-#include "tuneplay/song_file.h"
 #include "tuneplay/wav_output.h"
 
 namespace {
@@ -84,8 +83,9 @@ void forget_machine() {
 }
 
 void print_banner_unless_quiet(const Options& options) {
-    if (!options.quiet)
-        print_banner("TunePlay", "plays music modules on a Gravis Ultrasound or Sound Blaster");
+    static constexpr ProgramTexts TEXTS = {
+        "TunePlay", "plays music modules on a Gravis Ultrasound or Sound Blaster", "", ""};
+    if (!options.quiet) print_banner(TEXTS);
 }
 
 int interruption_status(Interruption interruption) {
@@ -137,7 +137,7 @@ class Renderer {
             report_file_error(output.path(), "cannot be written");
             status_ = EXIT_FILE_FAILED;
         } else if (!options_.quiet) {
-            std::printf("Written : %s\n\n", output.path().c_str());
+            std::printf("Written : %s\n\n", visible_text(output.path().c_str()).c_str());
         }
         return true;
     }
@@ -199,6 +199,5 @@ int main(int argc, char** argv) {
 
     register_all_loaders();
     if (options.ticks) return print_traces(options);
-    bind_driver_store();
     return options.output ? Renderer(options).run() : play_live(options);
 }

@@ -21,7 +21,7 @@ CardDriver driver_for(emu::CardKind card) {
 
 void print_song(const std::string& path, const Module& module, uint32_t length_ms) {
     const uint32_t seconds = length_ms / MS_PER_SECOND;
-    std::printf("File    : %s\n", path.c_str());
+    std::printf("File    : %s\n", visible_text(path.c_str()).c_str());
     print_song_names(module);
     std::printf("Channels: %u\nLength  : %u:%02u\n", unsigned{module.channel_count},
                 static_cast<unsigned>(seconds / SECONDS_PER_MINUTE),
@@ -40,13 +40,15 @@ std::unique_ptr<SongFile> load_onto_card(const std::string& path, const Options&
         }
         auto song = std::make_unique<SongFile>(path);
         if (song->loaded()) return song;
-        const char* why = song->error();
-        song.reset();
-        card_close();
+        const char* why = song->driver_refusal();
         if (card != CARD_ULTRASOUND || !card_out_of_room(why)) {
-            report_file_error(path, why);
+            report_file_error(path, song->error());
+            song.reset();
+            card_close();
             return nullptr;
         }
+        song.reset();
+        card_close();
         if (!options.quiet) {
             std::printf(
                 "Note    : the samples do not fit the Gravis Ultrasound (%s); "
@@ -83,7 +85,8 @@ FileOutcome outcome_of(PlayEnd end) {
 
 void report_file_error(const std::string& path, const char* text) {
     std::fflush(stdout);
-    std::fprintf(stderr, "TunePlay Error: %s: %s\n", path.c_str(), text_or_null(text));
+    std::fprintf(stderr, "TunePlay Error: %s: %s\n", visible_text(path.c_str()).c_str(),
+                 text_or_null(text));
 }
 
 FileOutcome play_file(const std::string& path, const Options& options, const PlayHost& host,

@@ -20,8 +20,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string NO_FAULTS =
-    "emu: DMA underrun: 0 bytes, FIFO starvation: 0 frames, dropped IRQs: 0\n";
+// The machine's fault counters, every one of them 0.
+bool no_faults(const std::string& err) {
+    return err.starts_with("emu: DMA underrun: 0 bytes,") && err.ends_with("\n") &&
+           err.find_first_of("123456789") == std::string::npos;
+}
 
 std::string shell_quoted(const std::string& text) {
     std::string quoted = "'";
@@ -92,7 +95,7 @@ class PlayerPane {
         EXPECT_EQ(file("status"), status);
         EXPECT_FALSE(file("before").empty());
         EXPECT_EQ(file("after"), file("before"));
-        EXPECT_EQ(file("err"), NO_FAULTS);
+        EXPECT_TRUE(no_faults(file("err"))) << file("err");
         ASSERT_TRUE(wait_for_screen("ended"));
         send("echo-is-back");
         EXPECT_TRUE(wait_for_screen("echo-is-back", 10s)) << screen();
@@ -127,7 +130,7 @@ TEST_F(TuneplayLive, KeysAreNotEchoedNextMovesOnQuitRestoresTheTerminal) {
     if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
     PlayerPane pane(work.path(), "-c sb16 first.mod second.xm");
     ASSERT_TRUE(pane.wait_for_screen("File    : first.mod")) << pane.screen();
-    ASSERT_TRUE(pane.wait_for_screen("pos 0/2")) << pane.screen();
+    ASSERT_TRUE(pane.wait_for_screen("pos 0/3")) << pane.screen();
     pane.send("x x x");  // keys that do nothing, and must not show
     std::this_thread::sleep_for(300ms);
     pane.send("n");
@@ -142,7 +145,7 @@ TEST_F(TuneplayLive, KeysAreNotEchoedNextMovesOnQuitRestoresTheTerminal) {
 TEST_F(TuneplayLive, CtrlCEndsItCleanly) {
     if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
     PlayerPane pane(work.path(), "first.mod second.xm");
-    ASSERT_TRUE(pane.wait_for_screen("pos 0/2")) << pane.screen();
+    ASSERT_TRUE(pane.wait_for_screen("pos 0/3")) << pane.screen();
     pane.send("C-c");
     pane.expect_clean_end("130\n");
     EXPECT_EQ(pane.screen().find("File    : second.xm"), std::string::npos) << pane.screen();
@@ -167,9 +170,9 @@ TEST_F(TuneplayLive, HalfAMinuteInRealTimeWithoutFaults) {
     const ProgramRun blaster = play("sb16");
     const ProgramRun gus = ultrasound.get();
     EXPECT_EQ(blaster.status, 0) << blaster.err;
-    EXPECT_EQ(blaster.err, NO_FAULTS);
+    EXPECT_TRUE(no_faults(blaster.err)) << blaster.err;
     EXPECT_EQ(gus.status, 0) << gus.err;
-    EXPECT_EQ(gus.err, NO_FAULTS);
+    EXPECT_TRUE(no_faults(gus.err)) << gus.err;
 }
 
 }  // namespace

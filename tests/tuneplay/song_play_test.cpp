@@ -1,6 +1,8 @@
 // The playing core's keys on a machine of the test's own: the arrows move through the
 // song's positions without ending it early or late, and a pause holds the song while the
 // card goes on. Each run is timed on the machine's clock, in deterministic time.
+#include "tuneplay/song_play.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -15,7 +17,6 @@
 #include "tuneplay/card.h"
 #include "tuneplay/play_keys.h"
 #include "tuneplay/song_file.h"
-#include "tuneplay/song_play.h"
 
 namespace {
 
@@ -61,7 +62,6 @@ class SongPlayTest : public ::testing::Test {
     uint32_t play_with(std::deque<std::pair<uint32_t, int>> keys, PlayEnd& end) {
         timer_install();
         EXPECT_TRUE(card_open(CARD_ULTRASOUND, 44100));
-        bind_driver_store();
         uint32_t played = 0;
         {
             const SongFile song(song_path_.string());
@@ -112,10 +112,9 @@ TEST_F(SongPlayTest, APauseHoldsTheSongAndOtherKeysEndIt) {
     PlayEnd end = PLAY_FAILED;
     EXPECT_NEAR(play_with({{1000, KEY_PAUSE}, {4000, KEY_PAUSE}}, end), SONG_MS + 3000, 100);
     EXPECT_EQ(end, PLAY_ENDED);
-    for (const auto& [key, expected] : {std::pair{KEY_NEXT, PLAY_NEXT},
-                                        std::pair{KEY_PREVIOUS, PLAY_PREVIOUS},
-                                        std::pair{KEY_QUIT, PLAY_QUIT},
-                                        std::pair{KEY_BREAK, PLAY_QUIT}}) {
+    for (const auto& [key, expected] :
+         {std::pair{KEY_NEXT, PLAY_NEXT}, std::pair{KEY_PREVIOUS, PLAY_PREVIOUS},
+          std::pair{KEY_QUIT, PLAY_QUIT}, std::pair{KEY_BREAK, PLAY_QUIT}}) {
         EXPECT_NEAR(play_with({{1000, key}}, end), 1000, 10);
         EXPECT_EQ(end, expected);
     }
