@@ -58,7 +58,7 @@ void SbMixer::write_data(uint8_t value) {
         reset();
         return;
     }
-    // The 16's resources are set by its jumpers here; the status register is read-only.
+    // The 16's configuration is set by its jumpers here; the status register is read-only.
     if (chip_ == SbMixerChip::sb16 && index >= IRQ_SELECT && index <= IRQ_STATUS) return;
     registers_[index] = value;
 }

@@ -13,7 +13,7 @@ enum class SbMixerChip : uint8_t { none, pro, sb16 };
 
 class SbMixer {
   public:
-    // The 16's interrupt and DMA selections answer with these resources.
+    // The 16's interrupt and DMA selections answer with this configuration.
     SbMixer(SbMixerChip chip, uint8_t irq, uint8_t dma, uint8_t high_dma);
 
     void write_index(uint8_t index) { index_ = index; }

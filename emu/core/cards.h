@@ -1,4 +1,4 @@
-// The sound cards a machine is configured with and the resources they use. Each is a Card
+// The sound cards a machine is configured with and the configuration each uses. Each is a Card
 // (ports, DMA, IRQ, output) built from its CardConfig by make_card, and the machine sets
 // "BLASTER" or "ULTRASND" from it.
 #pragma once
@@ -27,12 +27,12 @@ struct CardConfig {
 };
 
 [[nodiscard]] bool is_sound_blaster(CardKind kind);
-// The resources a card has unless the user gives others.
+// The configuration a card has unless the user gives another.
 [[nodiscard]] CardConfig default_card(CardKind kind);
 // "A220 I5 D1 H5 T6" for a Sound Blaster, "240,3,3,11,11" for an Ultrasound.
 [[nodiscard]] std::string card_environment_value(const CardConfig& card);
 [[nodiscard]] const char* card_environment_name(const CardConfig& card);
-// Reads resources in the same notation as the environment value, over the defaults;
+// Reads a configuration in the same notation as the environment value, over the defaults;
 // null when the text is malformed.
 [[nodiscard]] std::optional<CardConfig> parse_card_config(CardKind kind, const std::string& text);
 

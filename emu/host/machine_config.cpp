@@ -93,11 +93,11 @@ bool read_cards(Reader& reader, MachineConfig& config) {
         bool& present = is_sound_blaster(*kind) ? blaster : ultrasound;
         if (present) return reader.fail(NAME, list, EXPECTED);
         present = true;
-        const char* resources_name = is_sound_blaster(*kind) ? "TUNEKIT_SB" : "TUNEKIT_GUS";
-        std::string resources = reader.text(resources_name, "");
-        std::optional<CardConfig> card = parse_card_config(*kind, resources);
+        const char* config_name = is_sound_blaster(*kind) ? "TUNEKIT_SB" : "TUNEKIT_GUS";
+        std::string config_text = reader.text(config_name, "");
+        std::optional<CardConfig> card = parse_card_config(*kind, config_text);
         if (!card)
-            return reader.fail(resources_name, resources,
+            return reader.fail(config_name, config_text,
                                is_sound_blaster(*kind) ? "BLASTER notation (A220 I5 D1 H5)"
                                                        : "ULTRASND notation (240,3,3,11,11)");
         if (*kind == CardKind::gus && !read_gus_memory(reader, *card)) return false;

@@ -1,4 +1,4 @@
-// The Gravis Ultrasound driver against the emulated GF1: resources, detection, latches, the
+// The Gravis Ultrasound driver against the emulated GF1: configuration, detection, latches, the
 // card-memory manager, sample upload and the voice registers each update programs.
 #include <gtest/gtest.h>
 
@@ -37,14 +37,14 @@ TEST(GusConfig, ParsesLikeScanf) {
         {"", false, {}},
     };
     for (const ParseCase& c : cases) {
-        GusConfig resources{};
-        ASSERT_EQ(gus_parse_config(c.text, resources), c.ok) << c.text;
+        GusConfig config{};
+        ASSERT_EQ(gus_parse_config(c.text, config), c.ok) << c.text;
         if (!c.ok) continue;
-        EXPECT_EQ(resources.base_port, c.expected.base_port) << c.text;
-        EXPECT_EQ(resources.play_dma, c.expected.play_dma) << c.text;
-        EXPECT_EQ(resources.record_dma, c.expected.record_dma) << c.text;
-        EXPECT_EQ(resources.gf1_irq, c.expected.gf1_irq) << c.text;
-        EXPECT_EQ(resources.midi_irq, c.expected.midi_irq) << c.text;
+        EXPECT_EQ(config.base_port, c.expected.base_port) << c.text;
+        EXPECT_EQ(config.play_dma, c.expected.play_dma) << c.text;
+        EXPECT_EQ(config.record_dma, c.expected.record_dma) << c.text;
+        EXPECT_EQ(config.gf1_irq, c.expected.gf1_irq) << c.text;
+        EXPECT_EQ(config.midi_irq, c.expected.midi_irq) << c.text;
     }
 }
 

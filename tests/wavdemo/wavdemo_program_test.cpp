@@ -59,8 +59,8 @@ struct DeviceCase {
     std::string line;
 };
 
-// Each card with the machine's own resources, the Ultrasound first when both are there, and
-// an Ultrasound at other resources than the usual ones.
+// Each card with the machine's own configuration, the Ultrasound first when both are there, and
+// an Ultrasound with another configuration than the usual one.
 TEST(WavdemoProgram, DeviceLineOfEachCard) {
     const DeviceCase cases[] = {
         {"gus", {}, gus_line()},
