@@ -133,16 +133,6 @@ bool read_sample_record(ByteReader& in, Instrument& instrument) {
     return in.ok();
 }
 
-bool load_instruments(ByteReader& in, Module& m) {
-    if (!alloc_instruments()) return false;
-    for (Instrument& instrument : m.instruments) {
-        instrument.sample_count = 1;
-        if (!alloc_samples(instrument)) return false;
-        if (!read_sample_record(in, instrument)) return fail_with(ERROR_LOADING_SAMPLEINFO);
-    }
-    return true;
-}
-
 void put_cell(const uint8_t* cell) {
     const auto note = static_cast<uint8_t>(cell[0] >> 2);
     const auto instrument = static_cast<uint8_t>(((cell[0] & 3) << 4) | (cell[1] >> 4));
@@ -198,7 +188,8 @@ bool s669_load() {
     if (const auto problem = header_problem(h)) return fail_with(*problem);
     Module& m = working_module();
     // The sample data follows the patterns, one sample after the other.
-    return take_header(m, h) && load_instruments(in, m) && s669_load_patterns(in, m);
+    return take_header(m, h) && load_single_sample_instruments(in, m, read_sample_record) &&
+           s669_load_patterns(in, m);
 }
 
 void s669_cleanup() {

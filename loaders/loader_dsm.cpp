@@ -156,8 +156,7 @@ SampleInfo sample_from_header(const uint8_t* header, uint32_t data_position) {
 
 [[nodiscard]] bool read_instrument(Instrument& instrument) {
     ByteReader& reader = module_reader();
-    instrument.sample_count = 1;
-    if (!alloc_samples(instrument)) return false;
+    if (!alloc_single_sample(instrument)) return false;
     uint8_t header[INST_HEADER_SIZE];
     if (!reader.bytes(header, INST_HEADER_SIZE)) return fail_with(ERROR_LOADING_SAMPLEINFO);
     instrument.name = trimmed_copy(header + INST_NAME_AT, SAMPLE_NAME_WIDTH);

@@ -190,8 +190,7 @@ SampleInfo sample_from_header(const uint8_t* header, uint32_t data_position) {
 
 [[nodiscard]] bool read_sample(Instrument& instrument) {
     ByteReader& reader = module_reader();
-    instrument.sample_count = 1;
-    if (!alloc_samples(instrument)) return false;
+    if (!alloc_single_sample(instrument)) return false;
     uint8_t header[SAMPLE_HEADER_SIZE];
     if (!reader.bytes(header, SAMPLE_HEADER_SIZE)) return fail_with(ERROR_LOADING_SAMPLEINFO);
     instrument.name = trimmed_copy(header, SAMPLE_NAME_WIDTH);

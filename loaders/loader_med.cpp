@@ -141,8 +141,7 @@ SampleInfo sample_from(const uint8_t* loop_entry, const uint8_t* header, uint32_
     if (!alloc_instruments()) return false;
     for (uint32_t i = 0; i < m.instrument_count; ++i) {
         Instrument& instrument = m.instruments[i];
-        instrument.sample_count = 1;
-        if (!alloc_samples(instrument)) return false;
+        if (!alloc_single_sample(instrument)) return false;
         uint8_t header[SAMPLE_HEADER_SIZE];
         if (!read_at(offsets[i], header, SAMPLE_HEADER_SIZE)) {
             return fail_with(ERROR_LOADING_SAMPLEINFO);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "loaders/loader_support.h"
 #include "modlib/byte_order.h"
 #include "modlib/loader.h"
 
@@ -46,8 +47,7 @@ struct ModSampleHeader {
 // One instrument with its single sample; `loop_start` is already in bytes.
 [[nodiscard]] inline bool mod_fill_instrument(Instrument& instrument, const ModSampleHeader& header,
                                               uint32_t loop_start) {
-    instrument.sample_count = 1;
-    if (!alloc_samples(instrument)) return false;
+    if (!alloc_single_sample(instrument)) return false;
     instrument.name = trimmed_copy(header.name, 22);
     SampleInfo& sample = instrument.samples[0];
     sample.c2spd = FINETUNE_RATES[header.finetune & 15];

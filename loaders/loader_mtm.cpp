@@ -126,16 +126,6 @@ bool read_sample_record(ByteReader& in, Instrument& instrument) {
     return in.ok();
 }
 
-bool load_instruments(ByteReader& in, Module& m) {
-    if (!alloc_instruments()) return false;
-    for (Instrument& instrument : m.instruments) {
-        instrument.sample_count = 1;
-        if (!alloc_samples(instrument)) return false;
-        if (!read_sample_record(in, instrument)) return fail_with(ERROR_LOADING_SAMPLEINFO);
-    }
-    return true;
-}
-
 // Song positions past the 128 stored orders play pattern 0. Positions that name a pattern
 // the file does not hold are dropped, so the song plays the stored ones in order; the
 // stored orders behind the song are kept as they are.
@@ -195,7 +185,8 @@ bool mtm_load() {
     if (!in.seek(0) || !read_header(in, h)) return fail_with(ERROR_LOADING_HEADER);
     if (const auto problem = header_problem(h)) return fail_with(*problem);
     Module& m = working_module();
-    if (!take_header(m, h) || !load_instruments(in, m)) return false;
+    if (!take_header(m, h) || !load_single_sample_instruments(in, m, read_sample_record))
+        return false;
     uint8_t orders[ORDER_BYTES];
     if (!in.bytes(orders, sizeof orders)) return fail_with(ERROR_LOADING_HEADER);
     take_orders(m, orders);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "loaders/loader_support.h"
 #include "loaders/s3m_commands.h"
 
 namespace {
@@ -233,8 +234,7 @@ bool load_instruments(ByteReader& in, const S3mHeader& h, Module& m) {
     const bool signed_samples = h.sample_format == SIGNED_SAMPLES;
     for (uint16_t i = 0; i < m.instrument_count; ++i) {
         Instrument& instrument = m.instruments[i];
-        instrument.sample_count = 1;
-        if (!alloc_samples(instrument)) return false;
+        if (!alloc_single_sample(instrument)) return false;
         // Offset 0 holds the song header, so a parapointer of 0 names no instrument: the
         // slot stays empty (no name, no data), as the tracker itself leaves it.
         if (state.parapointers[i] == 0) continue;

@@ -205,8 +205,7 @@ bool place_samples(ByteReader& in, Module& m) {
     for (uint16_t i = 0; i < SAMPLES; ++i) {
         Instrument& instrument = m.instruments[i];
         const StmSampleHeader& stored = state.header->samples[i];
-        instrument.sample_count = 1;
-        if (!alloc_samples(instrument)) return false;
+        if (!alloc_single_sample(instrument)) return false;
         instrument.name = trimmed_copy(stored.name, sizeof stored.name);
         fill_sample(instrument.samples[0], stored, position);
         position = align_up(position + instrument.samples[0].length);

@@ -1,6 +1,6 @@
-// Small steps shared by the loaders that read their structures as whole blocks: numbers
-// decoded from a block (modlib/byte_order.h), and song positions brought in line with the
-// patterns a file holds.
+// Small steps shared by the loaders: numbers decoded from a block (modlib/byte_order.h),
+// instruments of one sample each, and song positions brought in line with the patterns a
+// file holds.
 #pragma once
 
 #include <algorithm>
@@ -9,6 +9,26 @@
 
 #include "modlib/byte_order.h"
 #include "modlib/loader.h"
+
+// An instrument that holds one sample, as in every format but XM.
+[[nodiscard]] inline bool alloc_single_sample(Instrument& instrument) {
+    instrument.sample_count = 1;
+    return alloc_samples(instrument);
+}
+
+// Allocates the instruments and reads their records one after the other, each holding the
+// name and sample of a one-sample instrument; `read_record(in, instrument)` is false when the
+// file ends inside its record.
+template <typename ReadRecord>
+[[nodiscard]] bool load_single_sample_instruments(ByteReader& in, Module& m,
+                                                  ReadRecord read_record) {
+    if (!alloc_instruments()) return false;
+    for (Instrument& instrument : m.instruments) {
+        if (!alloc_single_sample(instrument)) return false;
+        if (!read_record(in, instrument)) return fail_with(ERROR_LOADING_SAMPLEINFO);
+    }
+    return true;
+}
 
 // What the slots that dropped positions free hold afterwards.
 enum class FreedSlots : uint8_t {

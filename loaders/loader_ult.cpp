@@ -99,20 +99,20 @@ SampleInfo sample_from_record(const UltSampleRecord& record, char version) {
     return sample;
 }
 
-bool read_samples(char version) {
-    Module& m = working_module();
-    ByteReader& reader = module_reader();
-    for (Instrument& instrument : m.instruments) {
-        instrument.sample_count = 1;
-        if (!alloc_samples(instrument)) return false;
-        uint8_t raw[SAMPLE_RECORD_SIZE];
-        if (!reader.bytes(raw, SAMPLE_RECORD_SIZE)) return fail_with(ERROR_LOADING_SAMPLEINFO);
-        if (version == '4') (void)reader.skip(VERSION_4_RECORD_EXTRA);
-        const UltSampleRecord record = parse_sample_record(raw);
-        instrument.name = trimmed_copy(record.name, SAMPLE_NAME_WIDTH);
-        instrument.samples[0] = sample_from_record(record, version);
-    }
+bool read_sample_record(ByteReader& reader, Instrument& instrument, char version) {
+    uint8_t raw[SAMPLE_RECORD_SIZE];
+    if (!reader.bytes(raw, SAMPLE_RECORD_SIZE)) return false;
+    if (version == '4') (void)reader.skip(VERSION_4_RECORD_EXTRA);
+    const UltSampleRecord record = parse_sample_record(raw);
+    instrument.name = trimmed_copy(record.name, SAMPLE_NAME_WIDTH);
+    instrument.samples[0] = sample_from_record(record, version);
     return true;
+}
+
+bool read_samples(ByteReader& reader, Module& m, char version) {
+    return load_single_sample_instruments(reader, m, [version](ByteReader& in, Instrument& i) {
+        return read_sample_record(in, i, version);
+    });
 }
 
 void read_orders(Module& m) {
@@ -236,7 +236,7 @@ bool ult_load() {
     if (!reader.bytes(&sample_count, 1)) return fail_with(ERROR_LOADING_HEADER);
     m.song_name = trimmed_copy(header.title, TITLE_WIDTH);
     m.instrument_count = sample_count;
-    if (!alloc_instruments() || !read_samples(header.version)) return false;
+    if (!read_samples(reader, m, header.version)) return false;
     read_orders(m);
 
     m.channel_count = static_cast<uint8_t>(reader.u8() + 1);
