@@ -90,7 +90,7 @@ void take_orders(Module& m, const uint8_t (&orders)[TABLE_ENTRIES]) {
     std::memcpy(m.positions, orders, TABLE_ENTRIES);
     m.position_count =
         static_cast<uint16_t>(std::find(orders, orders + TABLE_ENTRIES, ORDER_END) - orders);
-    drop_missing_positions(m, TABLE_ENTRIES);
+    drop_missing_positions(m, {.list_end = TABLE_ENTRIES});
 }
 
 bool take_header(Module& m, const S669Header& h) {

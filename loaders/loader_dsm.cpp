@@ -106,7 +106,7 @@ void take_orders(Module& m, const uint8_t* header) {
         std::min<uint32_t>(stored_le16(header + ORDER_COUNT_AT), STORED_ORDERS));
     std::memcpy(m.positions, header + ORDERS_AT, count);
     m.position_count = count;
-    drop_missing_positions(m, 0, FreedSlots::zeroed, ORDER_SKIP);
+    drop_missing_positions(m, {.first_marker = ORDER_SKIP});
     // Each entry is stored into the next position's slot before it is judged, so a dropped
     // last entry stays in the first free slot.
     const uint8_t last = count == 0 ? 0 : header[ORDERS_AT + count - 1];

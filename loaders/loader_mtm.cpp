@@ -131,7 +131,7 @@ bool read_sample_record(ByteReader& in, Instrument& instrument) {
 // stored orders behind the song are kept as they are.
 void take_orders(Module& m, const uint8_t (&orders)[ORDER_BYTES]) {
     std::memcpy(m.positions, orders, ORDER_BYTES);
-    drop_missing_positions(m, ORDER_BYTES);
+    drop_missing_positions(m, {.list_end = ORDER_BYTES});
 }
 
 Track mtm_convert_track() {

@@ -194,15 +194,12 @@ bool read_orders(ByteReader& in, uint16_t order_count, Module& m) {
     const auto stored = static_cast<uint16_t>(std::min<uint32_t>(order_count, MAX_POSITIONS));
     (void)in.bytes(m.positions, stored);
     (void)in.skip(order_count - stored);
-    uint16_t kept = 0;
-    for (uint16_t i = 0; i < stored; ++i) {
-        const uint8_t entry = m.positions[i];
-        if (entry == END_MARKER && working_hints().song_end == NO_SONG_END) {
-            working_hints().song_end = kept;
-        }
-        if (entry < FIRST_ORDER_MARKER && entry < m.pattern_count) m.positions[kept++] = entry;
-    }
-    m.position_count = kept;
+    m.position_count = stored;
+    const std::optional<uint16_t> song_end =
+        drop_missing_positions(m, {.freed = FreedSlots::as_read,
+                                   .first_marker = FIRST_ORDER_MARKER,
+                                   .end_marker = END_MARKER});
+    if (song_end) working_hints().song_end = *song_end;
     return in.ok();
 }
 

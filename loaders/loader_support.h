@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "modlib/byte_order.h"
 #include "modlib/loader.h"
@@ -36,23 +37,34 @@ enum class FreedSlots : uint8_t {
     as_read,  // what the order list held there
 };
 
+// How a format's order list ends and what it marks.
+struct OrderList {
+    uint16_t list_end = 0;  // the order list's entries up to here move up behind the kept ones
+    FreedSlots freed = FreedSlots::zeroed;
+    uint16_t first_marker = MAX_POSITIONS;  // entries from here on are markers, not patterns
+    uint16_t end_marker = MAX_POSITIONS;    // the marker that ends the song, where there is one
+};
+
 // Drops the used positions (the first position_count entries) that play no pattern the file
-// has: entries at or above the pattern count, or at or above `first_marker` in formats whose
-// lists hold markers. So every used position plays a real pattern. The kept ones stay in
-// order at the front, and the order list's entries behind the used ones, up to `list_end`,
-// move up behind them.
-inline void drop_missing_positions(Module& m, uint16_t list_end = 0,
-                                   FreedSlots freed = FreedSlots::zeroed,
-                                   uint16_t first_marker = MAX_POSITIONS) {
-    const uint16_t limit = std::min(m.pattern_count, first_marker);
+// has: entries at or above the pattern count, or at or above the list's first marker in
+// formats whose lists hold markers. So every used position plays a real pattern. The kept
+// ones stay in order at the front, and the order list's entries behind the used ones, up to
+// the list's end, move up behind them. Returns how many kept positions stood before the first
+// end marker, when the used ones hold one.
+inline std::optional<uint16_t> drop_missing_positions(Module& m, const OrderList& list = {}) {
+    const uint16_t limit = std::min(m.pattern_count, list.first_marker);
     const uint16_t used = m.position_count;
+    std::optional<uint16_t> before_end;
     uint16_t kept = 0;
     for (uint16_t i = 0; i < used; ++i) {
+        if (m.positions[i] == list.end_marker && !before_end) before_end = kept;
         if (m.positions[i] < limit) m.positions[kept++] = m.positions[i];
     }
+    const uint16_t list_end = list.list_end;
     const uint16_t behind = list_end > used ? static_cast<uint16_t>(list_end - used) : 0;
     std::memmove(m.positions + kept, m.positions + used, behind);
-    if (freed == FreedSlots::zeroed)
+    if (list.freed == FreedSlots::zeroed)
         std::fill(m.positions + kept + behind, m.positions + std::max(used, list_end), uint8_t{0});
     m.position_count = kept;
+    return before_end;
 }

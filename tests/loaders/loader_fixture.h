@@ -25,10 +25,11 @@ class LoaderTest : public ::testing::Test {
     }
     void TearDown() override { unregister_all_loaders(); }
 
-    // Through the whole pipeline, with every loader registered at the time.
-    ModulePtr load_bytes(const std::vector<uint8_t>& bytes) {
+    // Through the whole pipeline, with every loader registered at the time; the playback
+    // hints go to `hints` when given.
+    ModulePtr load_bytes(const std::vector<uint8_t>& bytes, PlaybackHints* hints = nullptr) {
         file_ = open_bytes(bytes);
-        ModulePtr module = load_module_from_file(file_.get());
+        ModulePtr module = load_module_from_file(file_.get(), hints);
         if (module != nullptr) {
             EXPECT_EQ(module_violation(*module), "");
         }

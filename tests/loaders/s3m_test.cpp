@@ -27,7 +27,9 @@ S3mSong small_song() {
 class S3mTest : public LoaderTest {
   protected:
     S3mTest() : LoaderTest(loader_s3m) {}
-    ModulePtr load(const S3mSong& song) { return load_bytes(write_s3m(song)); }
+    ModulePtr load(const S3mSong& song, PlaybackHints* hints = nullptr) {
+        return load_bytes(write_s3m(song), hints);
+    }
 };
 
 const Track& track_of(const Module& m, uint16_t pattern, uint8_t channel) {
@@ -147,24 +149,29 @@ TEST_F(S3mTest, PanningTableSetsChannelsWhoseBit5IsSet) {
     EXPECT_EQ(m->channel_panning[5], 255);
 }
 
+// The song's end is where the first end marker stood among the kept positions.
 TEST_F(S3mTest, OrderListDropsMarkersAndPatternsTheFileLacks) {
     struct Case {
         std::vector<uint8_t> orders;
         std::vector<uint8_t> positions;  // the kept entries
+        uint16_t song_end;
     };
     const Case cases[] = {
-        {{0, 254, 1, 255, 2}, {0, 1, 2}},  // the entry behind the end marker remains
-        {{2, 3, 1, 200, 0}, {2, 1, 0}},    // 3 and 200 name no pattern of three
-        {{255, 254}, {}},
+        {{0, 254, 1, 255, 2}, {0, 1, 2}, 2},          // the entry behind the end marker remains
+        {{2, 3, 1, 200, 0}, {2, 1, 0}, NO_SONG_END},  // 3 and 200 name no pattern of three
+        {{255, 254}, {}, 0},
+        {{5, 0, 255, 1, 255}, {0, 1}, 1},
     };
     for (const Case& c : cases) {
         S3mSong song = small_song();
         song.patterns.resize(3);
         song.orders = c.orders;
-        ModulePtr m = load(song);
+        PlaybackHints hints;
+        ModulePtr m = load(song, &hints);
         ASSERT_NE(m, nullptr) << last_error;
         ASSERT_EQ(m->position_count, c.positions.size());
         EXPECT_TRUE(std::equal(c.positions.begin(), c.positions.end(), m->positions));
+        EXPECT_EQ(hints.song_end, c.song_end);
     }
 }
 
