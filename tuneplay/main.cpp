@@ -125,6 +125,10 @@ class Renderer {
         const FileOutcome outcome = play_file(path, options_, host->play_host(), RENDER_SLICE_MS);
         forget_machine();
         const Interruption interruption = host->interruption();
+        host->shut_down();
+        const bool output_failed = host->machine().output_failed();
+        const uint32_t rate = host->machine().audio().rate();
+        const uint64_t frames = host->machine().audio().frames_written();
         host.reset();
         if (interruption != Interruption::none) {
             report_file_error(output.path(), "not written: interrupted");
@@ -133,7 +137,7 @@ class Renderer {
         }
         if (outcome == FileOutcome::failed) {
             status_ = EXIT_FILE_FAILED;
-        } else if (!output.keep()) {
+        } else if (output_failed || !output.keep(rate, frames)) {
             report_file_error(output.path(), "cannot be written");
             status_ = EXIT_FILE_FAILED;
         } else if (!options_.quiet) {

@@ -103,6 +103,6 @@ FileOutcome play_file(const std::string& path, const Options& options, const Pla
     const PlayEnd end = song_play(song->view(), play, host);
     song.reset();
     card_close();
-    if (end == PLAY_FAILED) report_file_error(path, "the song has nothing to play");
+    if (end == PLAY_FAILED) report_file_error(path, last_error);
     return outcome_of(end);
 }

@@ -2,15 +2,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
+
+#include "emu/host/wav_header.h"
 
 namespace {
 
 constexpr size_t RIFF_HEADER_BYTES = 8;
 constexpr size_t SMALLEST_WAV = 44;
+constexpr size_t SILENCE_CHUNK = 65536;
 
 uint32_t le32(const std::array<unsigned char, RIFF_HEADER_BYTES>& bytes, size_t at) {
     return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
@@ -40,6 +45,23 @@ bool written_in_place(const std::string& path) {
     return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
 }
 
+bool write_silence(const std::string& path, uint32_t rate, uint64_t frames) {
+    constexpr uint32_t FRAME_BYTES = 4;
+    const uint64_t bytes = std::min<uint64_t>(frames * FRAME_BYTES, emu::WAV_MAX_DATA_BYTES);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    bool written = emu::wav_header_write(file, emu::WavFormat{rate, 2, 16}, 0);
+    const std::vector<uint8_t> zeros(SILENCE_CHUNK, 0);
+    for (uint64_t left = bytes; written && left > 0;) {
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, SILENCE_CHUNK));
+        written = std::fwrite(zeros.data(), 1, piece, file) == piece;
+        left -= piece;
+    }
+    written = written && emu::wav_header_write(file, emu::WavFormat{rate, 2, 16},
+                                               static_cast<uint32_t>(bytes));
+    return std::fclose(file) == 0 && written;
+}
+
 }  // namespace
 
 std::string wav_output_name(const std::string& given, size_t index, size_t count) {
@@ -67,8 +89,12 @@ WavOutput::~WavOutput() {
     if (!kept_ && writing_ != path_) std::remove(writing_.c_str());
 }
 
-bool WavOutput::keep() {
+bool WavOutput::keep(uint32_t rate, uint64_t silent_frames) {
     if (writing_ == path_) return kept_ = true;
+    std::error_code missing;
+    if (!std::filesystem::exists(writing_, missing) &&
+        !write_silence(writing_, rate, silent_frames))
+        return false;
     if (!whole_wav(writing_)) return false;
     std::error_code error;
     std::filesystem::rename(writing_, path_, error);

@@ -22,8 +22,10 @@ class WavOutput {
     [[nodiscard]] const std::string& writing_path() const { return writing_; }
     [[nodiscard]] const std::string& path() const { return path_; }
     // Gives the file its name when it holds a whole WAV file; false (the file removed)
-    // when it does not or cannot be renamed.
-    [[nodiscard]] bool keep();
+    // when it does not or cannot be renamed. The machine leaves no file for a render that
+    // never made a sound: then `silent_frames` of 16-bit stereo silence at `rate` are the
+    // render, as a song of empty samples sounds.
+    [[nodiscard]] bool keep(uint32_t rate, uint64_t silent_frames);
 
   private:
     std::string path_;

@@ -253,6 +253,11 @@ TEST_F(TuneplayTest, AWavFileThatCannotBeWrittenLeavesNothingUnderItsName) {
               std::string::npos)
         << missing_folder.err;
 
+    const ProgramRun device = tuneplay({"-o", "/dev/full", "eight.mod"});
+    EXPECT_EQ(device.status, 1);
+    EXPECT_NE(device.err.find("TunePlay Error: /dev/full: cannot be written\n"), std::string::npos)
+        << device.err;
+
     for (const char* card : CARDS) {
         ProgramSetup full_disk;
         full_disk.file_size_limit = 100000;
@@ -263,6 +268,23 @@ TEST_F(TuneplayTest, AWavFileThatCannotBeWrittenLeavesNothingUnderItsName) {
         EXPECT_EQ(folder_names(work.path()),
                   (std::vector<std::string>{"eight.mod", "speed.xm", "tempo.s3m"}))
             << card;
+    }
+}
+
+// The machine keeps no file of a run that never made a sound; a render of a song of silent
+// samples is still the song's length of silence.
+TEST_F(TuneplayTest, ASongOfSilenceRendersAsSilence) {
+    ModSong song;
+    song.patterns.emplace_back(4);
+    song.patterns[0].at(0, 0) = ModCell{protracker_period(48), 1, 0, 0};
+    song.samples = {{"quiet", 32, 0, 64, 0, 32, std::vector<uint8_t>(64, 0)}};
+    (void)work.write("quiet.mod", write_mod(song));
+    for (const char* card : CARDS) {
+        ASSERT_EQ(tuneplay({"-q", "-c", card, "-o", "quiet.wav", "quiet.mod"}).status, 0) << card;
+        const std::optional<RecordedWav> wav = read_recorded_wav(work.path() / "quiet.wav");
+        ASSERT_TRUE(wav) << card;
+        EXPECT_NEAR(wav->seconds(), 7.68, 0.2) << card;
+        EXPECT_FALSE(has_sound(*wav)) << card;
     }
 }
 
