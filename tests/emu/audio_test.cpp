@@ -41,7 +41,7 @@ class IndexSource : public emu::AudioSource {
     int32_t right_;
 };
 
-TEST(AudioOutputTest, WritesTheFramesDueAndMixesSources) {
+TEST(AudioOutput, WritesTheFramesDueAndMixesSources) {
     CollectingSink sink;
     emu::AudioOutput output{44100, sink};
     IndexSource a{44100, 30000};
@@ -59,7 +59,7 @@ TEST(AudioOutputTest, WritesTheFramesDueAndMixesSources) {
     EXPECT_EQ(output.next_event(), emu::time_of_cycle(44100 + 256, 44100));
 }
 
-TEST(WavSinkTest, WritesAPlayableHeaderAndTheFrames) {
+TEST(WavSink, WritesAPlayableHeaderAndTheFrames) {
     std::string path = ::testing::TempDir() + "sink_test.wav";
     {
         emu::WavSink sink{path, 22050};
@@ -87,7 +87,7 @@ TEST(WavSinkTest, WritesAPlayableHeaderAndTheFrames) {
 }
 
 // A card resamples for the output only while the sink takes mixed frames.
-TEST(WavSinkTest, TakesMixedFramesUntilClosedOrHandedToACard) {
+TEST(WavSink, TakesMixedFramesUntilClosedOrHandedToACard) {
     EXPECT_FALSE(emu::NullSink().takes_frames());
     const std::string path = ::testing::TempDir() + "sink_hand_over.wav";
     emu::WavSink handed{path, 44100};
@@ -99,7 +99,7 @@ TEST(WavSinkTest, TakesMixedFramesUntilClosedOrHandedToACard) {
     EXPECT_FALSE(closed.takes_frames());
 }
 
-TEST(FrameFifoTest, FillsAndDrainsInOrder) {
+TEST(FrameFifo, FillsAndDrainsInOrder) {
     emu::FrameFifo fifo{5};
     EXPECT_EQ(fifo.capacity(), 8u);
     std::vector<int16_t> in(20);
@@ -116,7 +116,7 @@ TEST(FrameFifoTest, FillsAndDrainsInOrder) {
     EXPECT_EQ(fifo.size(), 0u);
 }
 
-TEST(FrameFifoTest, ProducerAndConsumerThreadsSeeEveryFrameOnce) {
+TEST(FrameFifo, ProducerAndConsumerThreadsSeeEveryFrameOnce) {
     emu::FrameFifo fifo{256};
     constexpr int FRAMES = 200000;
     std::thread consumer([&] {
@@ -145,7 +145,7 @@ TEST(FrameFifoTest, ProducerAndConsumerThreadsSeeEveryFrameOnce) {
 
 // After a gap in virtual time the device waits for the latency's worth again before it takes
 // more, as at the start, rather than living from hand to mouth.
-TEST(SdlSinkTest, DummyDeviceDrainsTheFifoCountsStarvationAndRefills) {
+TEST(SdlSink, DummyDeviceDrainsTheFifoCountsStarvationAndRefills) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     emu::FaultCounters faults;
     std::string why;

@@ -154,7 +154,7 @@ Played play(int64_t volume_change) {
     return Played{sink.left, start};
 }
 
-TEST(BoardTest, CardPullsDmaRaisesIrqsAndRendersInVirtualTime) {
+TEST(Board, CardPullsDmaRaisesIrqsAndRendersInVirtualTime) {
     Played played = play(400);
     auto sample = [&](int64_t j) {
         return played.left[static_cast<size_t>(played.start_frame + j)];
@@ -166,7 +166,7 @@ TEST(BoardTest, CardPullsDmaRaisesIrqsAndRendersInVirtualTime) {
     EXPECT_EQ(sample(403), ((3 - 50) * 256) >> 1);  // after the volume write
 }
 
-TEST(BoardTest, DeterministicRunsGiveTheSameSound) {
+TEST(Board, DeterministicRunsGiveTheSameSound) {
     EXPECT_EQ(play(250).left, play(250).left);
 }
 

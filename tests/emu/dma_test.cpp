@@ -6,7 +6,7 @@
 
 namespace {
 
-class DmaTest : public ::testing::Test {
+class Dma : public ::testing::Test {
   protected:
     emu::Memory memory;
     emu::FaultCounters faults;
@@ -47,7 +47,7 @@ class DmaTest : public ::testing::Test {
     }
 };
 
-TEST_F(DmaTest, CountFallsAsBytesArePulled) {
+TEST_F(Dma, CountFallsAsBytesArePulled) {
     fill(0x23400, 16, 10);
     program(1, 0x23400, 16, 0x48);
     std::vector<uint8_t> out(6);
@@ -59,7 +59,7 @@ TEST_F(DmaTest, CountFallsAsBytesArePulled) {
     EXPECT_EQ(dma.read(0x02), 0x34);
 }
 
-TEST_F(DmaTest, SingleCycleStopsAtTerminalCountAndMasksItself) {
+TEST_F(Dma, SingleCycleStopsAtTerminalCountAndMasksItself) {
     fill(0x30000, 8, 0);
     program(3, 0x30000, 8, 0x48);
     std::vector<uint8_t> out(20);
@@ -72,7 +72,7 @@ TEST_F(DmaTest, SingleCycleStopsAtTerminalCountAndMasksItself) {
     EXPECT_EQ(dma.read(0x08) & 0x08, 0);     // ...cleared by reading it
 }
 
-TEST_F(DmaTest, AutoInitReloadsAndKeepsGoing) {
+TEST_F(Dma, AutoInitReloadsAndKeepsGoing) {
     fill(0x40000, 4, 1);
     program(1, 0x40000, 4, 0x58);
     std::vector<uint8_t> out(10);
@@ -83,7 +83,7 @@ TEST_F(DmaTest, AutoInitReloadsAndKeepsGoing) {
     EXPECT_EQ(read_count(0x03, 0x0C), 1);
 }
 
-TEST_F(DmaTest, EightBitAddressWrapsInsideItsPage) {
+TEST_F(Dma, EightBitAddressWrapsInsideItsPage) {
     memory.write8(0x5FFFF, 0xAA);
     memory.write8(0x50000, 0xBB);
     memory.write8(0x60000, 0xCC);
@@ -94,7 +94,7 @@ TEST_F(DmaTest, EightBitAddressWrapsInsideItsPage) {
     EXPECT_EQ(out[1], 0xBB);
 }
 
-TEST_F(DmaTest, PagesAboveTheMemoryReadAsFloatingBus) {
+TEST_F(Dma, PagesAboveTheMemoryReadAsFloatingBus) {
     program(1, 0xFF0000, 4, 0x48);
     program(7, 0xFFFFF0, 4, 0x48);
     uint8_t out[4];
@@ -104,7 +104,7 @@ TEST_F(DmaTest, PagesAboveTheMemoryReadAsFloatingBus) {
     EXPECT_EQ(out[0], 0xFF);
 }
 
-TEST_F(DmaTest, WordChannelCountsWordsAt128KiBPages) {
+TEST_F(Dma, WordChannelCountsWordsAt128KiBPages) {
     // Channel 5 with a 4000-byte buffer at 23450h: address 1A28h, page 2, count 1999.
     fill(0x23450, 8, 0x10);
     program(5, 0x23450, 4000, 0x58);
@@ -120,7 +120,7 @@ TEST_F(DmaTest, WordChannelCountsWordsAt128KiBPages) {
     EXPECT_EQ(read_count(0xC6, 0xD8), 1997);
 }
 
-TEST_F(DmaTest, NothingMovesWhileMaskedOrNotReadingMemory) {
+TEST_F(Dma, NothingMovesWhileMaskedOrNotReadingMemory) {
     program(1, 0x20000, 16, 0x48);
     uint8_t out[4];
     dma.write(0x0A, 0x05);
@@ -131,7 +131,7 @@ TEST_F(DmaTest, NothingMovesWhileMaskedOrNotReadingMemory) {
     EXPECT_EQ(dma.channel(1).pull(out, 4), 0u);
 }
 
-TEST_F(DmaTest, MaskRegistersAndCascade) {
+TEST_F(Dma, MaskRegistersAndCascade) {
     program(1, 0x20000, 16, 0x48);
     uint8_t out[1];
     dma.write(0x0F, 0x02);
@@ -146,7 +146,7 @@ TEST_F(DmaTest, MaskRegistersAndCascade) {
     EXPECT_TRUE(dma.channel(1).masked());
 }
 
-TEST_F(DmaTest, FlipFlopAlternatesOnEveryAccess) {
+TEST_F(Dma, FlipFlopAlternatesOnEveryAccess) {
     dma.write(0x0C, 0);
     dma.write(0x02, 0x34);
     dma.write(0x02, 0x12);
@@ -156,7 +156,7 @@ TEST_F(DmaTest, FlipFlopAlternatesOnEveryAccess) {
     EXPECT_EQ(dma.channel(1).current_count(), 0x7800);
 }
 
-TEST_F(DmaTest, UnderrunCountsSoundThatWasNotRefilled) {
+TEST_F(Dma, UnderrunCountsSoundThatWasNotRefilled) {
     fill(0x20000, 64, 1);
     program(1, 0x20000, 64, 0x58);
     std::vector<uint8_t> out(64);
@@ -175,7 +175,7 @@ TEST_F(DmaTest, UnderrunCountsSoundThatWasNotRefilled) {
 // A low-rate sample on a 16-bit stereo card holds each value over several frames; when such
 // a frame, and a few bytes of the next, equal what played there a pass before, nothing was
 // left unrefilled. A stale stretch of changing sound after a held frame still counts.
-TEST_F(DmaTest, UnderrunIgnoresAHeldFrameMeetingItsOldValue) {
+TEST_F(Dma, UnderrunIgnoresAHeldFrameMeetingItsOldValue) {
     const uint8_t held[] = {0x80, 0xE6, 0x00, 0x00};
     for (uint32_t i = 0; i < 64; ++i) memory.write8(0x20000 + i, static_cast<uint8_t>(i * 5));
     for (uint32_t i = 0; i < 19; ++i) memory.write8(0x20000 + i, held[i % 4]);

@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(DosMemoryTest, FirstFitInWholeParagraphs) {
+TEST(DosMemory, FirstFitInWholeParagraphs) {
     emu::DosMemory memory{0x1000, 0x2000};
     uint16_t a = memory.alloc(1);
     uint16_t b = memory.alloc(17);
@@ -20,13 +20,13 @@ TEST(DosMemoryTest, FirstFitInWholeParagraphs) {
 }
 
 // Fuzz finding (WAV loader): a request near 4 GiB wrapped to a one-paragraph block.
-TEST(DosMemoryTest, FuzzFindingLargestRequestIsRefusedNotWrapped) {
+TEST(DosMemory, FuzzFindingLargestRequestIsRefusedNotWrapped) {
     emu::DosMemory memory{0x1000, 0x2000};
     EXPECT_EQ(memory.alloc(0xFFFFFFFF), 0);
     EXPECT_EQ(memory.largest_free_bytes(), 0x1000u * 16);
 }
 
-TEST(DosMemoryTest, ResizeInPlace) {
+TEST(DosMemory, ResizeInPlace) {
     emu::DosMemory memory{0x1000, 0x2000};
     uint16_t a = memory.alloc(160);
     uint16_t b = memory.alloc(16);
@@ -38,7 +38,7 @@ TEST(DosMemoryTest, ResizeInPlace) {
     EXPECT_FALSE(memory.resize(0x1500, 16));
 }
 
-TEST(DosMemoryTest, ArenaLeavesRoomForABufferBelowAPageBoundary) {
+TEST(DosMemory, ArenaLeavesRoomForABufferBelowAPageBoundary) {
     // A DMA buffer 100 bytes below the first 64 KiB boundary of the arena's second page.
     emu::DosMemory memory;
     uint16_t filler = memory.alloc(0x10000 - 100 + 4);

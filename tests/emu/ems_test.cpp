@@ -10,7 +10,7 @@
 
 namespace {
 
-class EmsTest : public ::testing::Test {
+class Ems : public ::testing::Test {
   protected:
     emu::Machine machine{emu::test_config()};
     PlatformInstall installed{machine};
@@ -34,7 +34,7 @@ class EmsTest : public ::testing::Test {
     static FarPtr frame(uint16_t offset) { return FarPtr{0xE000, offset}; }
 };
 
-TEST_F(EmsTest, DetectedByNameThroughItsVector) {
+TEST_F(Ems, DetectedByNameThroughItsVector) {
     FarPtr vector = vector_get(0x67);
     char name[9] = {};
     for (uint16_t i = 0; i < 8; ++i)
@@ -43,7 +43,7 @@ TEST_F(EmsTest, DetectedByNameThroughItsVector) {
     EXPECT_STREQ(name, "EMMXXXX0");
 }
 
-TEST_F(EmsTest, StatusVersionFrameAndPageCounts) {
+TEST_F(Ems, StatusVersionFrameAndPageCounts) {
     EXPECT_EQ(status(call(0x4000)), 0);
     Registers version = call(0x4600);
     EXPECT_EQ(version.ax, 0x0040);
@@ -56,7 +56,7 @@ TEST_F(EmsTest, StatusVersionFrameAndPageCounts) {
     EXPECT_EQ(counts.dx, 64);
 }
 
-TEST_F(EmsTest, MappedPagesKeepTheirContents) {
+TEST_F(Ems, MappedPagesKeepTheirContents) {
     uint16_t handle = allocate(3);
     map(handle, 0);
     far_write16(frame(0), 0x1111);
@@ -69,7 +69,7 @@ TEST_F(EmsTest, MappedPagesKeepTheirContents) {
     EXPECT_EQ(far_read16(frame(0xC000)), 0x2222);
 }
 
-TEST_F(EmsTest, SaveAndRestoreBringBackTheMapping) {
+TEST_F(Ems, SaveAndRestoreBringBackTheMapping) {
     uint16_t main_handle = allocate(2);
     uint16_t mixer_handle = allocate(1);
     map(main_handle, 1);
@@ -85,7 +85,7 @@ TEST_F(EmsTest, SaveAndRestoreBringBackTheMapping) {
     EXPECT_EQ(far_read8(frame(5)), 0x77);
 }
 
-TEST_F(EmsTest, StatusCodes) {
+TEST_F(Ems, StatusCodes) {
     uint16_t handle = allocate(2);
     struct Case {
         uint16_t ax, bx, dx;
@@ -113,7 +113,7 @@ TEST_F(EmsTest, StatusCodes) {
     EXPECT_EQ(call(0x4200).bx, 64);
 }
 
-TEST_F(EmsTest, RunsOutOfHandles) {
+TEST_F(Ems, RunsOutOfHandles) {
     emu::MachineConfig config = emu::test_config();
     config.ems_pages = 1000;
     emu::Machine big{config};
@@ -129,7 +129,7 @@ TEST_F(EmsTest, RunsOutOfHandles) {
     EXPECT_EQ(registers.ax >> 8, 0x85);
 }
 
-TEST(EmsAbsentTest, NoNameWhenTheMachineHasNoEms) {
+TEST(EmsAbsent, NoNameWhenTheMachineHasNoEms) {
     emu::MachineConfig config = emu::test_config();
     config.ems_pages = 0;
     emu::Machine machine{config};

@@ -15,9 +15,9 @@ namespace {
 
 constexpr uint16_t BASE = 0x240;
 
-class Gf1Test : public ::testing::Test {
+class Gf1 : public ::testing::Test {
   protected:
-    explicit Gf1Test(uint32_t memory_kib = 1024)
+    explicit Gf1(uint32_t memory_kib = 1024)
         : gf1(clock, 44100, emu::Gf1Config{BASE, memory_kib}) {}
 
     void out(uint16_t offset, uint8_t value) {
@@ -100,7 +100,7 @@ class Gf1Test : public ::testing::Test {
     size_t mixed_ = 0;
 };
 
-TEST_F(Gf1Test, RegistersTakeWordsAndByteHalves) {
+TEST_F(Gf1, RegistersTakeWordsAndByteHalves) {
     select(3);
     reg16(0x01, 0x1234);
     EXPECT_EQ(read16(0x81), 0x1234);
@@ -121,7 +121,7 @@ TEST_F(Gf1Test, RegistersTakeWordsAndByteHalves) {
     EXPECT_EQ(in(0x102), 3);
 }
 
-TEST_F(Gf1Test, AddressesAreTwentyNineBitFixedPoint) {
+TEST_F(Gf1, AddressesAreTwentyNineBitFixedPoint) {
     select(0);
     address(0x0A, 0xABCDE, 0x155);
     EXPECT_EQ(gf1.voice(0).position, (0xABCDEu << 9) | 0x155);
@@ -131,7 +131,7 @@ TEST_F(Gf1Test, AddressesAreTwentyNineBitFixedPoint) {
     EXPECT_EQ(gf1.voice(0).start, (0x12345u << 9) | 0x1E0);
 }
 
-TEST_F(Gf1Test, CardMemoryAnswersThroughItsAddressRegisters) {
+TEST_F(Gf1, CardMemoryAnswersThroughItsAddressRegisters) {
     poke(0x00000, 0x11);
     poke(0xFFFFF, 0x22);
     poke(0x5A5A5, 0x33);
@@ -141,19 +141,19 @@ TEST_F(Gf1Test, CardMemoryAnswersThroughItsAddressRegisters) {
     EXPECT_EQ(gf1.memory().read(0x5A5A5), 0x33);
 }
 
-class Gf1SmallCardTest : public Gf1Test {
+class Gf1SmallCard : public Gf1 {
   protected:
-    Gf1SmallCardTest() : Gf1Test(512) {}
+    Gf1SmallCard() : Gf1(512) {}
 };
 
-TEST_F(Gf1SmallCardTest, MissingBanksFloat) {
+TEST_F(Gf1SmallCard, MissingBanksFloat) {
     poke(0x7FFFF, 0xAA);
     poke(0x80000, 0xAA);
     EXPECT_EQ(peek(0x7FFFF), 0xAA);
     EXPECT_EQ(peek(0x80000), 0xFF);
 }
 
-TEST_F(Gf1Test, ResetHoldsTheChipAndLeavingItClearsTheEnables) {
+TEST_F(Gf1, ResetHoldsTheChipAndLeavingItClearsTheEnables) {
     EXPECT_EQ(gf1.reset_register(), 0);
     reg8(0x4C, 0x07);
     EXPECT_EQ(gf1.reset_register(), 0x01);
@@ -177,7 +177,7 @@ TEST_F(Gf1Test, ResetHoldsTheChipAndLeavingItClearsTheEnables) {
     EXPECT_EQ(gf1.voice(0).position, held);
 }
 
-TEST_F(Gf1Test, ActiveVoicesSetTheFrameRate) {
+TEST_F(Gf1, ActiveVoicesSetTheFrameRate) {
     struct Case {
         uint8_t written;
         uint8_t voices;
@@ -201,7 +201,7 @@ TEST_F(Gf1Test, ActiveVoicesSetTheFrameRate) {
     EXPECT_NEAR(static_cast<double>(gf1.frames_rendered() - before), 44100, 1.0);
 }
 
-TEST_F(Gf1Test, EachFrameAddsFcOver1024Samples) {
+TEST_F(Gf1, EachFrameAddsFcOver1024Samples) {
     run_chip();
     for (uint16_t fc : {uint16_t{0x400}, uint16_t{0x200}, uint16_t{0x0C00}, uint16_t{0x401}}) {
         voice_at(0, 0x80000, 1000, fc);
@@ -225,7 +225,7 @@ struct MovementCase {
     bool backwards;
 };
 
-TEST_F(Gf1Test, VoicesLoopBounceOrStopAtTheirBoundaries) {
+TEST_F(Gf1, VoicesLoopBounceOrStopAtTheirBoundaries) {
     // Loop 100..200, one sample per frame.
     const MovementCase cases[] = {
         {"forward loop", 0x08, 0x03, 100, 150, 150, true, false},
@@ -249,7 +249,7 @@ TEST_F(Gf1Test, VoicesLoopBounceOrStopAtTheirBoundaries) {
     }
 }
 
-TEST_F(Gf1Test, OvershootCarriesIntoTheLoop) {
+TEST_F(Gf1, OvershootCarriesIntoTheLoop) {
     run_chip();
     voice_at(100, 200, 190, 0x0600);  // 1.5 samples a frame
     reg8(0x00, 0x08);
@@ -261,7 +261,7 @@ TEST_F(Gf1Test, OvershootCarriesIntoTheLoop) {
     EXPECT_EQ(position(), 198u);
 }
 
-TEST_F(Gf1Test, BoundaryRaisesTheWaveRequestWhenEnabled) {
+TEST_F(Gf1, BoundaryRaisesTheWaveRequestWhenEnabled) {
     run_chip();
     EXPECT_EQ(read8(0x8F), 0xE0);
     select(5);
@@ -278,7 +278,7 @@ TEST_F(Gf1Test, BoundaryRaisesTheWaveRequestWhenEnabled) {
     EXPECT_EQ(in(0x006) & 0x60, 0x00);
 }
 
-TEST_F(Gf1Test, VolumeRampsStepAtTheirRateAndStopAtTheirEnd) {
+TEST_F(Gf1, VolumeRampsStepAtTheirRateAndStopAtTheirEnd) {
     run_chip();
     select(0);
     reg8(0x07, 0x10);
@@ -323,7 +323,7 @@ TEST(Gf1Levels, LogarithmicVolumeAndConstantPowerPan) {
 }
 
 // A stopped voice keeps outputting its sample, so its output shows the interpolation.
-TEST_F(Gf1Test, OutputInterpolatesBetweenNeighbouringSamples) {
+TEST_F(Gf1, OutputInterpolatesBetweenNeighbouringSamples) {
     run_chip();
     poke(1000, 0x00);
     poke(1001, 0x40);  // 64 * 256 = 16384
@@ -339,7 +339,7 @@ TEST_F(Gf1Test, OutputInterpolatesBetweenNeighbouringSamples) {
     }
 }
 
-TEST_F(Gf1Test, SixteenBitVoicesAddressWordsWithinTheirBank) {
+TEST_F(Gf1, SixteenBitVoicesAddressWordsWithinTheirBank) {
     run_chip();
     // Word address 0x40010 of bank 1 is byte 0x40020; the next word follows it.
     poke(0x40020, 0x00);
@@ -355,7 +355,7 @@ TEST_F(Gf1Test, SixteenBitVoicesAddressWordsWithinTheirBank) {
     EXPECT_NEAR(mix[6], 0x2000 * (emu::gf1_volume_gain(4095) / double(1 << 20)), 1.0);
 }
 
-TEST_F(Gf1Test, OutputNeedsTheDacAndTheLineOutput) {
+TEST_F(Gf1, OutputNeedsTheDacAndTheLineOutput) {
     poke(0, 0x40);
     poke(1, 0x40);
     select(0);
@@ -370,7 +370,7 @@ TEST_F(Gf1Test, OutputNeedsTheDacAndTheLineOutput) {
 
 // Frame k of the output comes from the native frame before the one playing at its time, so
 // a change written between two frames shows one frame later, and nowhere earlier.
-TEST_F(Gf1Test, WritesLandOnTheFrameTheyHappenIn) {
+TEST_F(Gf1, WritesLandOnTheFrameTheyHappenIn) {
     run_chip();
     poke(0, 0x40);
     poke(1, 0x40);
@@ -391,7 +391,7 @@ TEST_F(Gf1Test, WritesLandOnTheFrameTheyHappenIn) {
     }
 }
 
-TEST_F(Gf1Test, FramesAtOtherRatesAreInterpolatedToTheOutputRate) {
+TEST_F(Gf1, FramesAtOtherRatesAreInterpolatedToTheOutputRate) {
     run_chip();
     reg8(0x0E, 0xDB);  // 28 voices: 22050 frames a second, two output frames each
     poke(0, 0x40);

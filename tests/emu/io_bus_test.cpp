@@ -21,14 +21,14 @@ class Register : public emu::PortDevice {
     bool words_;
 };
 
-TEST(IoBusTest, UnclaimedPortsFloatHigh) {
+TEST(IoBus, UnclaimedPortsFloatHigh) {
     emu::IoBus bus;
     EXPECT_EQ(bus.read(0x300), 0xFF);
     EXPECT_EQ(bus.read_word(0x300), 0xFFFF);
     bus.write(0x300, 1);
 }
 
-TEST(IoBusTest, ClaimsDoNotOverlap) {
+TEST(IoBus, ClaimsDoNotOverlap) {
     emu::IoBus bus;
     Register a{false};
     Register b{false};
@@ -40,7 +40,7 @@ TEST(IoBusTest, ClaimsDoNotOverlap) {
     EXPECT_TRUE(bus.claim(0x22F, 2, b));
 }
 
-TEST(IoBusTest, WordAccessSplitsUnlessTheDeviceTakesWords) {
+TEST(IoBus, WordAccessSplitsUnlessTheDeviceTakesWords) {
     emu::IoBus bus;
     Register bytes{false};
     Register words{true};

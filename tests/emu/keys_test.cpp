@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(KeyScriptTest, ParsesTimesInMilliseconds) {
+TEST(KeyScript, ParsesTimesInMilliseconds) {
     auto script = emu::parse_key_script("0:1,1500:2,1500:q");
     ASSERT_TRUE(script);
     ASSERT_EQ(script->size(), 3u);
@@ -21,7 +21,7 @@ TEST(KeyScriptTest, ParsesTimesInMilliseconds) {
         EXPECT_FALSE(emu::parse_key_script(bad)) << bad;
 }
 
-TEST(KeyStreamTest, BytesThenQuitForever) {
+TEST(KeyStream, BytesThenQuitForever) {
     int pipe_ends[2];
     ASSERT_EQ(pipe(pipe_ends), 0);
     emu::KeyStream keys{pipe_ends[0]};
@@ -38,7 +38,7 @@ TEST(KeyStreamTest, BytesThenQuitForever) {
 emu::Machine* current = nullptr;
 std::vector<emu::VirtualTime> ticks;
 
-TEST(MachineKeysTest, ScriptedKeysArriveAtTheirTimesWithInterruptsMeanwhile) {
+TEST(MachineKeys, ScriptedKeysArriveAtTheirTimesWithInterruptsMeanwhile) {
     emu::MachineConfig config = emu::test_config();
     config.key_script = emu::parse_key_script("100:1,300:2");
     emu::Machine machine{config};
@@ -60,7 +60,7 @@ TEST(MachineKeysTest, ScriptedKeysArriveAtTheirTimesWithInterruptsMeanwhile) {
     EXPECT_EQ(key_read(), 'q');   // the script is over
 }
 
-TEST(MachineKeysTest, DeterministicRunsRepeatExactly) {
+TEST(MachineKeys, DeterministicRunsRepeatExactly) {
     auto run = [] {
         emu::MachineConfig config = emu::test_config();
         config.key_script = emu::parse_key_script("250:x");
@@ -75,7 +75,7 @@ TEST(MachineKeysTest, DeterministicRunsRepeatExactly) {
     EXPECT_EQ(run(), run());
 }
 
-TEST(MachineKeysTest, LiveKeysFromAPipe) {
+TEST(MachineKeys, LiveKeysFromAPipe) {
     int pipe_ends[2];
     ASSERT_EQ(pipe(pipe_ends), 0);
     emu::MachineConfig config = emu::test_config();

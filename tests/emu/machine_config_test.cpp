@@ -9,7 +9,7 @@ namespace {
 
 using Environment = std::map<std::string, std::string>;
 
-TEST(MachineConfigTest, DefaultsAreBothCardsEmsLiveTimeAndAutomaticSound) {
+TEST(MachineConfig, DefaultsAreBothCardsEmsLiveTimeAndAutomaticSound) {
     std::string error;
     std::optional<emu::MachineConfig> config = emu::config_from_environment({}, error);
     ASSERT_TRUE(config) << error;
@@ -25,7 +25,7 @@ TEST(MachineConfigTest, DefaultsAreBothCardsEmsLiveTimeAndAutomaticSound) {
     EXPECT_FALSE(config->key_script);
 }
 
-TEST(MachineConfigTest, ReadsEveryVariable) {
+TEST(MachineConfig, ReadsEveryVariable) {
     Environment environment = {{"TUNEKIT_CARDS", "sbpro"},
                                {"TUNEKIT_SB", "a240 i7 d3"},
                                {"TUNEKIT_EMS", "100"},
@@ -62,7 +62,7 @@ TEST(MachineConfigTest, ReadsEveryVariable) {
 
 // Every cost accepted makes a port access take time, or a busy-wait loop would never end:
 // a crystal tick is 69.8 ns, and a part of one counts as a whole.
-TEST(MachineConfigTest, PortCostRoundsUpToWholeTicks) {
+TEST(MachineConfig, PortCostRoundsUpToWholeTicks) {
     const std::pair<const char*, emu::VirtualTime> cases[] = {
         {"1", 1}, {"69", 1}, {"70", 2}, {"1000", 15}, {"1000000", 14319}};
     for (const auto& [ns, ticks] : cases) {
@@ -74,7 +74,7 @@ TEST(MachineConfigTest, PortCostRoundsUpToWholeTicks) {
     }
 }
 
-TEST(MachineConfigTest, MalformedValuesNameTheVariable) {
+TEST(MachineConfig, MalformedValuesNameTheVariable) {
     const std::pair<const char*, const char*> cases[] = {
         {"TUNEKIT_CARDS", "sb16,sbpro"},  // two Sound Blasters
         {"TUNEKIT_CARDS", "awe32"},
@@ -117,7 +117,7 @@ class FakeCard : public emu::Card {
     emu::CardConfig card_config_;
 };
 
-TEST(MachineEnvironmentTest, CardsSetTheirVariablesUnlessTheUserDid) {
+TEST(MachineEnvironment, CardsSetTheirVariablesUnlessTheUserDid) {
     emu::MachineConfig config = emu::test_config();
     config.environment["ULTRASND"] = "220,1,1,7,7";
     emu::Machine machine{config};

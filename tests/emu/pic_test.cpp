@@ -4,7 +4,7 @@
 
 namespace {
 
-class PicTest : public ::testing::Test {
+class Pic : public ::testing::Test {
   protected:
     emu::FaultCounters faults;
     emu::PicPair pic{faults};
@@ -15,7 +15,7 @@ class PicTest : public ::testing::Test {
     }
 };
 
-TEST_F(PicTest, StartsAsTheBiosLeavesIt) {
+TEST_F(Pic, StartsAsTheBiosLeavesIt) {
     EXPECT_EQ(pic.read(0x21), 0xB8);
     EXPECT_EQ(pic.read(0xA1), 0xFD);
     pic.raise(0);
@@ -28,7 +28,7 @@ TEST_F(PicTest, StartsAsTheBiosLeavesIt) {
     EXPECT_EQ(pic.acknowledge(), 0x71);
 }
 
-TEST_F(PicTest, MaskedRequestWaitsUntilUnmasked) {
+TEST_F(Pic, MaskedRequestWaitsUntilUnmasked) {
     pic.raise(5);
     EXPECT_FALSE(pic.pending());
     pic.write(0x21, 0xB8 & ~0x20);
@@ -36,7 +36,7 @@ TEST_F(PicTest, MaskedRequestWaitsUntilUnmasked) {
     EXPECT_EQ(pic.acknowledge(), 0x0D);
 }
 
-TEST_F(PicTest, HigherPriorityInterruptsALowerOneInService) {
+TEST_F(Pic, HigherPriorityInterruptsALowerOneInService) {
     unmask_all();
     pic.raise(5);
     EXPECT_EQ(pic.acknowledge(), 0x0D);
@@ -52,7 +52,7 @@ TEST_F(PicTest, HigherPriorityInterruptsALowerOneInService) {
     EXPECT_EQ(pic.acknowledge(), 0x0F);
 }
 
-TEST_F(PicTest, SlaveInterruptNeedsEndOfInterruptOnBothControllers) {
+TEST_F(Pic, SlaveInterruptNeedsEndOfInterruptOnBothControllers) {
     unmask_all();
     pic.raise(10);
     EXPECT_EQ(pic.acknowledge(), 0x72);
@@ -66,7 +66,7 @@ TEST_F(PicTest, SlaveInterruptNeedsEndOfInterruptOnBothControllers) {
     EXPECT_EQ(pic.acknowledge(), 0x73);
 }
 
-TEST_F(PicTest, SlaveMaskAndCascadeMaskBothGate) {
+TEST_F(Pic, SlaveMaskAndCascadeMaskBothGate) {
     pic.write(0x21, 0xFF & ~0x04);  // only the cascade open
     pic.write(0xA1, 0xFF);
     pic.raise(12);
@@ -77,13 +77,13 @@ TEST_F(PicTest, SlaveMaskAndCascadeMaskBothGate) {
     EXPECT_FALSE(pic.pending());
 }
 
-TEST_F(PicTest, Irq2ArrivesAsIrq9) {
+TEST_F(Pic, Irq2ArrivesAsIrq9) {
     pic.raise(2);
     ASSERT_TRUE(pic.pending());
     EXPECT_EQ(pic.acknowledge(), 0x71);
 }
 
-TEST_F(PicTest, SpecificEndOfInterrupt) {
+TEST_F(Pic, SpecificEndOfInterrupt) {
     unmask_all();
     pic.raise(4);
     pic.acknowledge();
@@ -93,7 +93,7 @@ TEST_F(PicTest, SpecificEndOfInterrupt) {
     EXPECT_EQ(pic.master().isr(), 0x02);
 }
 
-TEST_F(PicTest, EdgeTriggeringAndDroppedRequests) {
+TEST_F(Pic, EdgeTriggeringAndDroppedRequests) {
     unmask_all();
     pic.raise(5);
     pic.raise(5);  // the line is still high: no new edge
@@ -108,14 +108,14 @@ TEST_F(PicTest, EdgeTriggeringAndDroppedRequests) {
     EXPECT_EQ(faults.dropped_irqs, 3u);
 }
 
-TEST_F(PicTest, WithdrawnRequestIsNotTaken) {
+TEST_F(Pic, WithdrawnRequestIsNotTaken) {
     unmask_all();
     pic.raise(6);
     pic.lower(6);
     EXPECT_FALSE(pic.pending());
 }
 
-TEST_F(PicTest, Ocw3SelectsIrrOrIsrAndInitialisationRebases) {
+TEST_F(Pic, Ocw3SelectsIrrOrIsrAndInitialisationRebases) {
     unmask_all();
     pic.raise(3);
     pic.raise(1);
@@ -133,7 +133,7 @@ TEST_F(PicTest, Ocw3SelectsIrrOrIsrAndInitialisationRebases) {
     EXPECT_EQ(pic.acknowledge(), 0x56);
 }
 
-TEST_F(PicTest, AutomaticEndOfInterrupt) {
+TEST_F(Pic, AutomaticEndOfInterrupt) {
     for (uint8_t value : {uint8_t{0x11}, uint8_t{0x08}, uint8_t{0x04}, uint8_t{0x03}})
         pic.write(value == 0x11 ? 0x20 : 0x21, value);
     pic.raise(4);

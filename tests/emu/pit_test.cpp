@@ -4,7 +4,7 @@
 
 namespace {
 
-class PitTest : public ::testing::Test {
+class Pit : public ::testing::Test {
   protected:
     emu::Clock clock{emu::TimeMode::deterministic};
     emu::FaultCounters faults;
@@ -35,7 +35,7 @@ class PitTest : public ::testing::Test {
     }
 };
 
-TEST_F(PitTest, BiosRateRaisesIrq0Every65536Clocks) {
+TEST_F(Pit, BiosRateRaisesIrq0Every65536Clocks) {
     at(65536);
     EXPECT_FALSE(take_irq0());
     at(65537);
@@ -44,7 +44,7 @@ TEST_F(PitTest, BiosRateRaisesIrq0Every65536Clocks) {
     EXPECT_TRUE(take_irq0());
 }
 
-TEST_F(PitTest, Mode0FiresOncePerCountWritten) {
+TEST_F(Pit, Mode0FiresOncePerCountWritten) {
     at(1000);
     pit.write(0x43, 0x30);
     write_count(0x40, 500);  // loads at clock 1001, runs out 500 clocks later
@@ -68,7 +68,7 @@ TEST_F(PitTest, Mode0FiresOncePerCountWritten) {
     EXPECT_EQ(faults.dropped_irqs, 0u);
 }
 
-TEST_F(PitTest, Mode0CountsDownAndCountZeroMeans65536) {
+TEST_F(Pit, Mode0CountsDownAndCountZeroMeans65536) {
     pit.write(0x43, 0x30);
     write_count(0x40, 0);
     int64_t start = now() + 1;
@@ -79,13 +79,13 @@ TEST_F(PitTest, Mode0CountsDownAndCountZeroMeans65536) {
     EXPECT_TRUE(take_irq0());
 }
 
-TEST_F(PitTest, Mode0ControlWordWithdrawsAPendingTick) {
+TEST_F(Pit, Mode0ControlWordWithdrawsAPendingTick) {
     at(65537);  // the BIOS tick is pending
     pit.write(0x43, 0x30);
     EXPECT_FALSE(take_irq0());
 }
 
-TEST_F(PitTest, Mode2ReloadsAndRewritesTakeEffectAtTheNextReload) {
+TEST_F(Pit, Mode2ReloadsAndRewritesTakeEffectAtTheNextReload) {
     pit.write(0x43, 0x34);
     write_count(0x40, 1000);
     int64_t start = now() + 1;
@@ -105,7 +105,7 @@ TEST_F(PitTest, Mode2ReloadsAndRewritesTakeEffectAtTheNextReload) {
     EXPECT_TRUE(take_irq0());
 }
 
-TEST_F(PitTest, Mode2TicksThatNobodyTakesAreDropped) {
+TEST_F(Pit, Mode2TicksThatNobodyTakesAreDropped) {
     pit.write(0x43, 0x34);
     write_count(0x40, 100);
     at(now() + 1 + 1000);  // ten edges, none taken
@@ -113,7 +113,7 @@ TEST_F(PitTest, Mode2TicksThatNobodyTakesAreDropped) {
     EXPECT_EQ(faults.dropped_irqs, 9u);
 }
 
-TEST_F(PitTest, Mode2CountReadsFromNDownToOne) {
+TEST_F(Pit, Mode2CountReadsFromNDownToOne) {
     pit.write(0x43, 0x34);
     write_count(0x40, 10);
     int64_t start = now() + 1;
@@ -127,7 +127,7 @@ TEST_F(PitTest, Mode2CountReadsFromNDownToOne) {
     EXPECT_TRUE(pit.out(0));
 }
 
-TEST_F(PitTest, LatchHoldsUntilReadAndRepeatLatchesAreIgnored) {
+TEST_F(Pit, LatchHoldsUntilReadAndRepeatLatchesAreIgnored) {
     pit.write(0x43, 0x34);
     write_count(0x40, 40000);
     int64_t start = now() + 1;
@@ -141,7 +141,7 @@ TEST_F(PitTest, LatchHoldsUntilReadAndRepeatLatchesAreIgnored) {
     EXPECT_EQ(read_count(0x40), 39700);  // unlatched again: live
 }
 
-TEST_F(PitTest, LowOnlyAndHighOnlyAccess) {
+TEST_F(Pit, LowOnlyAndHighOnlyAccess) {
     pit.write(0x43, 0x14);  // counter 0, low byte only, mode 2
     pit.write(0x40, 200);
     at(now() + 1 + 50);
@@ -155,7 +155,7 @@ TEST_F(PitTest, LowOnlyAndHighOnlyAccess) {
     EXPECT_EQ(pit.read(0x40), 0x01);
 }
 
-TEST_F(PitTest, ReadBackLatchesStatusAndCount) {
+TEST_F(Pit, ReadBackLatchesStatusAndCount) {
     pit.write(0x43, 0xB0);  // counter 2, lo/hi, mode 0
     EXPECT_EQ(pit.read(0x43), 0xFF);
     pit.write(0x43, 0xC8);                   // read-back count and status of counter 2
@@ -167,7 +167,7 @@ TEST_F(PitTest, ReadBackLatchesStatusAndCount) {
     EXPECT_EQ(pit.read(0x42), 0x30);  // OUT low, count loaded, lo/hi, mode 0
 }
 
-TEST_F(PitTest, Channel2CountsOnlyWithItsGate) {
+TEST_F(Pit, Channel2CountsOnlyWithItsGate) {
     pit.write(0x61, 0x00);
     pit.write(0x43, 0xB0);
     write_count(0x42, 100);
@@ -188,7 +188,7 @@ TEST_F(PitTest, Channel2CountsOnlyWithItsGate) {
     EXPECT_EQ(pit.read(0x61) & 0x01, 0x01);
 }
 
-TEST_F(PitTest, FrameMeasurementReadsTheCountReachedAtTheControlWord) {
+TEST_F(Pit, FrameMeasurementReadsTheCountReachedAtTheControlWord) {
     // The timer calibration: counter 2 free-running in mode 2 from 0, then 0xB0 and a read.
     pit.write(0x61, 0x01);
     pit.write(0x43, 0xB4);
@@ -200,7 +200,7 @@ TEST_F(PitTest, FrameMeasurementReadsTheCountReachedAtTheControlWord) {
     EXPECT_EQ(static_cast<uint16_t>(0 - count), 17000);
 }
 
-TEST_F(PitTest, GateRestartsRateGenerator) {
+TEST_F(Pit, GateRestartsRateGenerator) {
     pit.write(0x61, 0x01);
     pit.write(0x43, 0xB4);
     write_count(0x42, 1000);

@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(VgaStatusTest, RetraceAt70HzForTwoLines) {
+TEST(VgaStatus, RetraceAt70HzForTwoLines) {
     emu::Clock clock{emu::TimeMode::deterministic};
     emu::VgaStatus vga{clock};
     // Sample every 2 us for one second: each rising edge of bit 3 starts a retrace.
@@ -30,7 +30,7 @@ TEST(VgaStatusTest, RetraceAt70HzForTwoLines) {
     for (emu::VirtualTime length : lengths) EXPECT_NEAR(emu::to_seconds(length) * 1e6, 63.6, 2.5);
 }
 
-TEST(VgaStatusTest, DisplayDisabledBitCoversBlankingAndRetrace) {
+TEST(VgaStatus, DisplayDisabledBitCoversBlankingAndRetrace) {
     emu::Clock clock{emu::TimeMode::deterministic};
     emu::VgaStatus vga{clock};
     auto at = [](int64_t line, int64_t column) {

@@ -25,13 +25,13 @@ S669Layout small_song() {
     return song;
 }
 
-class S669Test : public LoaderTest {
+class S669 : public LoaderTest {
   protected:
-    S669Test() : LoaderTest(loader_669) {}
+    S669() : LoaderTest(loader_669) {}
     ModulePtr load(const S669Layout& song) { return load_bytes(write_s669(song)); }
 };
 
-TEST_F(S669Test, TestAcceptsBothSignaturesOnly) {
+TEST_F(S669, TestAcceptsBothSignaturesOnly) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"if", true}, {"JN", true}, {"ifxyz", true}, {"iF", false}, {"NJ", false}, {"i", false},
     };
@@ -40,7 +40,7 @@ TEST_F(S669Test, TestAcceptsBothSignaturesOnly) {
     }
 }
 
-TEST_F(S669Test, HeaderFieldsReachTheRecord) {
+TEST_F(S669, HeaderFieldsReachTheRecord) {
     for (const auto& [signature, format] :
          std::vector<std::pair<std::string, std::string>>{{"if", "669"}, {"JN", "Extended 669"}}) {
         S669Layout song = small_song();
@@ -69,7 +69,7 @@ TEST_F(S669Test, HeaderFieldsReachTheRecord) {
     }
 }
 
-TEST_F(S669Test, AnOrderListWithoutEndMarkPlaysAll128) {
+TEST_F(S669, AnOrderListWithoutEndMarkPlaysAll128) {
     S669Layout song = small_song();
     song.orders.assign(128, 0);
     ModulePtr m = load(song);
@@ -77,7 +77,7 @@ TEST_F(S669Test, AnOrderListWithoutEndMarkPlaysAll128) {
     EXPECT_EQ(m->position_count, 128);
 }
 
-TEST_F(S669Test, OrdersNamingMissingPatternsAreDropped) {
+TEST_F(S669, OrdersNamingMissingPatternsAreDropped) {
     S669Layout song = small_song();
     song.patterns.resize(2);
     song.orders = {1, 2, 0, 200, 1, 255, 7};
@@ -88,7 +88,7 @@ TEST_F(S669Test, OrdersNamingMissingPatternsAreDropped) {
               (std::vector<uint8_t>{1, 0, 1, 255, 7, 255}));
 }
 
-TEST_F(S669Test, CellsBecomeOperations) {
+TEST_F(S669, CellsBecomeOperations) {
     struct Case {
         uint8_t byte0, byte1;
         TrackRow expected;
@@ -117,7 +117,7 @@ TEST_F(S669Test, CellsBecomeOperations) {
     }
 }
 
-TEST_F(S669Test, EveryTrackOpensWithTempoAndSpeed) {
+TEST_F(S669, EveryTrackOpensWithTempoAndSpeed) {
     S669Layout song = small_song();
     song.patterns[0].set_note(1, 7, 12, 3, 15);
     ModulePtr m = load(song);
@@ -133,7 +133,7 @@ TEST_F(S669Test, EveryTrackOpensWithTempoAndSpeed) {
 
 // The break row sets the pattern's length, a break past the 64 stored rows ends it at row 64;
 // every track keeps all 64 stored rows.
-TEST_F(S669Test, BreakRowsSetThePatternLength) {
+TEST_F(S669, BreakRowsSetThePatternLength) {
     const std::vector<std::pair<uint8_t, uint16_t>> cases = {
         {63, 64}, {0, 1}, {31, 32}, {64, 64}, {255, 64}};
     for (const auto& [break_row, rows] : cases) {
@@ -152,7 +152,7 @@ TEST_F(S669Test, BreakRowsSetThePatternLength) {
     }
 }
 
-TEST_F(S669Test, SampleRecordsBecomeSamples) {
+TEST_F(S669, SampleRecordsBecomeSamples) {
     struct Case {
         S669SampleLayout stored;
         uint32_t loop_end;
@@ -188,7 +188,7 @@ TEST_F(S669Test, SampleRecordsBecomeSamples) {
     }
 }
 
-TEST_F(S669Test, SampleDataFollowsThePatternsInInstrumentOrder) {
+TEST_F(S669, SampleDataFollowsThePatternsInInstrumentOrder) {
     S669Layout song = small_song();
     song.samples = {{"kick", 2, 0, 0xFFFFF}, {"", 0, 0, 0xFFFFF}, {"snare", 3, 0, 0xFFFFF}};
     song.sample_data = {7, 8, 4, 5, 6};
@@ -202,7 +202,7 @@ TEST_F(S669Test, SampleDataFollowsThePatternsInInstrumentOrder) {
     EXPECT_EQ(store_.loads[1].flags, 0);  // unsigned data
 }
 
-TEST_F(S669Test, DamagedFilesFailWithTheirText) {
+TEST_F(S669, DamagedFilesFailWithTheirText) {
     const std::vector<uint8_t> whole = write_s669(small_song());
     const auto cut = [&](std::size_t size) {
         return std::vector<uint8_t>(whole.begin(),
@@ -234,7 +234,7 @@ TEST_F(S669Test, DamagedFilesFailWithTheirText) {
     }
 }
 
-TEST_F(S669Test, A128PatternFileLoads) {
+TEST_F(S669, A128PatternFileLoads) {
     S669Layout song = small_song();
     song.patterns.resize(128);
     song.patterns[127].break_row = 9;

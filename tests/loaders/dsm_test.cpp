@@ -45,9 +45,9 @@ std::vector<DsmBlock> small_song() {
     return {song_block(song(1, 1)), inst_block(instrument("bass", {1, 2, 3})), patt_block({})};
 }
 
-class DsmTest : public LoaderTest {
+class Dsm : public LoaderTest {
   protected:
-    DsmTest() : LoaderTest(loader_dsm) {}
+    Dsm() : LoaderTest(loader_dsm) {}
 
     ModulePtr load(const std::vector<DsmBlock>& blocks) { return load_bytes(write_dsm(blocks)); }
     // Row 0 of channel 0 when that row holds one entry.
@@ -60,7 +60,7 @@ class DsmTest : public LoaderTest {
     }
 };
 
-TEST_F(DsmTest, TestWantsRiffAndTheDsmfForm) {
+TEST_F(Dsm, TestWantsRiffAndTheDsmfForm) {
     using namespace std::string_literals;
     const std::vector<std::pair<std::string, bool>> cases = {
         {"RIFF\xff\xff\xff\xff"
@@ -76,7 +76,7 @@ TEST_F(DsmTest, TestWantsRiffAndTheDsmfForm) {
     }
 }
 
-TEST_F(DsmTest, SongHeaderFieldsReachTheRecord) {
+TEST_F(Dsm, SongHeaderFieldsReachTheRecord) {
     DsmSong s = song(1, 3);
     s.speed = 4;
     s.tempo = 140;
@@ -101,7 +101,7 @@ TEST_F(DsmTest, SongHeaderFieldsReachTheRecord) {
     EXPECT_EQ(m->pattern_rows, (std::vector<uint16_t>{64, 64, 64}));
 }
 
-TEST_F(DsmTest, UnknownBlocksAreReportedAndSkipped) {
+TEST_F(Dsm, UnknownBlocksAreReportedAndSkipped) {
     std::vector<DsmBlock> blocks = small_song();
     blocks.insert(blocks.begin(), {"JUNK", std::vector<uint8_t>(10, 'S'), {}});
     blocks.insert(blocks.begin() + 2, {"ANNO", {1, 2, 3}, {}});
@@ -116,7 +116,7 @@ TEST_F(DsmTest, UnknownBlocksAreReportedAndSkipped) {
 
 // The n-th pattern block becomes pattern n and the n-th instrument block instrument n,
 // whatever their order; blocks beyond the announced counts are passed over.
-TEST_F(DsmTest, PatternAndInstrumentBlocksMayAlternate) {
+TEST_F(Dsm, PatternAndInstrumentBlocksMayAlternate) {
     auto pattern_with_note = [](uint8_t note) {
         return patt_block({{DsmEntry{1, note, {}, {}, {}}}});
     };
@@ -134,7 +134,7 @@ TEST_F(DsmTest, PatternAndInstrumentBlocksMayAlternate) {
     EXPECT_EQ(store_.loads[1].data, (std::vector<uint8_t>{2, 2}));
 }
 
-TEST_F(DsmTest, CellsAreTranslated) {
+TEST_F(Dsm, CellsAreTranslated) {
     struct Case {
         DsmEntry entry;
         TrackRow row;
@@ -166,7 +166,7 @@ TEST_F(DsmTest, CellsAreTranslated) {
     }
 }
 
-TEST_F(DsmTest, InstrumentHeadersBecomeSamples) {
+TEST_F(Dsm, InstrumentHeadersBecomeSamples) {
     DsmInstrument looped = instrument("looped", {1, 2, 3, 4});
     looped.flags = 3;
     looped.volume = 40;
@@ -193,7 +193,7 @@ TEST_F(DsmTest, InstrumentHeadersBecomeSamples) {
     EXPECT_EQ(store_.loads[1].data, (std::vector<uint8_t>{5}));
 }
 
-TEST_F(DsmTest, ChannelsBeyondSixteenAreCut) {
+TEST_F(Dsm, ChannelsBeyondSixteenAreCut) {
     ModulePtr m = load({song_block(song(1, 1, 20)), inst_block(instrument("a", {1})),
                         patt_block({{DsmEntry{15, 1, {}, {}, {}}}})});
     ASSERT_NE(m, nullptr) << last_error;
@@ -201,7 +201,7 @@ TEST_F(DsmTest, ChannelsBeyondSixteenAreCut) {
     EXPECT_EQ(track_rows(m->tracks[15]).at(0), (TrackRow{OP_NOTE, 0}));
 }
 
-TEST_F(DsmTest, OrderCountStopsAtTheStoredOrders) {
+TEST_F(Dsm, OrderCountStopsAtTheStoredOrders) {
     DsmSong s = song(1, 1);
     s.orders.assign(128, 0);
     s.order_count = 300;
@@ -210,7 +210,7 @@ TEST_F(DsmTest, OrderCountStopsAtTheStoredOrders) {
     EXPECT_EQ(m->position_count, 128);
 }
 
-TEST_F(DsmTest, OrdersNamingMissingPatternsAreDropped) {
+TEST_F(Dsm, OrdersNamingMissingPatternsAreDropped) {
     DsmSong s = song(1, 1);
     s.orders = {0, 1, 0};
     ModulePtr m = load({song_block(s), inst_block(instrument("a", {1})), patt_block({})});
@@ -218,7 +218,7 @@ TEST_F(DsmTest, OrdersNamingMissingPatternsAreDropped) {
     EXPECT_EQ(m->position_count, 2);
 }
 
-TEST_F(DsmTest, DamagedFilesFailWithTheirText) {
+TEST_F(Dsm, DamagedFilesFailWithTheirText) {
     std::vector<uint8_t> short_pattern_body = dsm_pattern_body({});
     short_pattern_body.resize(2 + 63);  // 63 of the 64 row ends
     // A block length that would lead the search back to the song block.

@@ -40,9 +40,9 @@ FarSong small_song() {
     return song;
 }
 
-class FarTest : public LoaderTest {
+class Far : public LoaderTest {
   protected:
-    FarTest() : LoaderTest(loader_far) {}
+    Far() : LoaderTest(loader_far) {}
 
     ModulePtr load(const FarSong& song) { return load_bytes(write_far(song)); }
     // Row 0 of channel 0 for one cell.
@@ -55,7 +55,7 @@ class FarTest : public LoaderTest {
     }
 };
 
-TEST_F(FarTest, TestWantsTheFourSignatureBytes) {
+TEST_F(Far, TestWantsTheFourSignatureBytes) {
     const std::vector<std::pair<std::vector<uint8_t>, bool>> cases = {
         {{'F', 'A', 'R', 0xFE}, true},  {{'F', 'A', 'R', 0xFE, 0}, true},
         {{'F', 'A', 'R', 0xFF}, false}, {{'F', 'A', 'R', ' '}, false},
@@ -66,7 +66,7 @@ TEST_F(FarTest, TestWantsTheFourSignatureBytes) {
     }
 }
 
-TEST_F(FarTest, HeaderFieldsReachTheRecord) {
+TEST_F(Far, HeaderFieldsReachTheRecord) {
     FarSong song = small_song();
     song.speed = 5;
     song.panning[0] = 0x0B;
@@ -90,13 +90,13 @@ TEST_F(FarTest, HeaderFieldsReachTheRecord) {
     EXPECT_EQ(m->track_count, 16);
 }
 
-TEST_F(FarTest, NoSongTextLeavesNoComment) {
+TEST_F(Far, NoSongTextLeavesNoComment) {
     ModulePtr m = load(small_song());
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_EQ(m->comment, nullptr);
 }
 
-TEST_F(FarTest, AbsentPatternsTakeNoRoomAndHaveTwoEmptyRows) {
+TEST_F(Far, AbsentPatternsTakeNoRoomAndHaveTwoEmptyRows) {
     FarSong song = small_song();
     song.patterns = {empty_pattern(), std::nullopt, std::nullopt, empty_pattern(14)};
     far_set_cell(*song.patterns[3], 0, 5, {1, 0, 0, 0});
@@ -111,7 +111,7 @@ TEST_F(FarTest, AbsentPatternsTakeNoRoomAndHaveTwoEmptyRows) {
     EXPECT_EQ(track_rows(m->tracks[48 + 5]).at(0), (TrackRow{OP_INSTRUMENT, 0, OP_NOTE, 36}));
 }
 
-TEST_F(FarTest, CellsBeyondTheStoredBytesAreEmpty) {
+TEST_F(Far, CellsBeyondTheStoredBytesAreEmpty) {
     FarSong song = small_song();
     FarPattern pattern;
     pattern.break_byte = 63;  // 65 rows, of which only row 0 is stored
@@ -126,7 +126,7 @@ TEST_F(FarTest, CellsBeyondTheStoredBytesAreEmpty) {
     EXPECT_EQ(rows[1], TrackRow{});
 }
 
-TEST_F(FarTest, CellsAreTranslated) {
+TEST_F(Far, CellsAreTranslated) {
     struct Case {
         FarCell cell;
         TrackRow row;
@@ -148,7 +148,7 @@ TEST_F(FarTest, CellsAreTranslated) {
     }
 }
 
-TEST_F(FarTest, SamplesKeepTheSlotOfTheirNumber) {
+TEST_F(Far, SamplesKeepTheSlotOfTheirNumber) {
     FarSong song = small_song();
     song.samples = {sample(0, "zero", {1, 1}), sample(1, "one", {2, 2, 2}), sample(2, "two", {3})};
     ModulePtr m = load(song);
@@ -162,7 +162,7 @@ TEST_F(FarTest, SamplesKeepTheSlotOfTheirNumber) {
 
 // Samples 1 and 5 present: the instrument numbers in the tracks still name them, so the
 // table reaches slot 5 and the numbers without a sample are empty instruments.
-TEST_F(FarTest, SampleMapWithGapsKeepsNumbers) {
+TEST_F(Far, SampleMapWithGapsKeepsNumbers) {
     FarSong song = small_song();
     song.samples = {sample(1, "one", {1, 1}), sample(5, "five", {5, 5, 5})};
     ModulePtr m = load(song);
@@ -176,7 +176,7 @@ TEST_F(FarTest, SampleMapWithGapsKeepsNumbers) {
     EXPECT_EQ(store_.loads[1].data, (std::vector<uint8_t>{5, 5, 5}));
 }
 
-TEST_F(FarTest, SampleHeadersBecomeSamples) {
+TEST_F(Far, SampleHeadersBecomeSamples) {
     FarSong song = small_song();
     FarSample wide = sample(0, "wide", std::vector<uint8_t>(1024, 9));
     wide.loop_start = 400;
@@ -202,7 +202,7 @@ TEST_F(FarTest, SampleHeadersBecomeSamples) {
     EXPECT_EQ(store_.loads[1].data, (std::vector<uint8_t>{1, 2, 3}));
 }
 
-TEST_F(FarTest, BreakByte255IsCutTo256Rows) {
+TEST_F(Far, BreakByte255IsCutTo256Rows) {
     FarSong song = small_song();
     song.patterns = {empty_pattern(255)};
     far_set_cell(*song.patterns[0], 255, 0, {3, 0, 0, 0});
@@ -218,7 +218,7 @@ TEST_F(FarTest, BreakByte255IsCutTo256Rows) {
     EXPECT_EQ(store_.loads.size(), 1u);
 }
 
-TEST_F(FarTest, PatternDataStartsAtTheHeaderLength) {
+TEST_F(Far, PatternDataStartsAtTheHeaderLength) {
     FarSong later = small_song();
     later.header_length = PATTERNS_AT + 5;
     std::vector<uint8_t> bytes = write_far(later);
@@ -235,7 +235,7 @@ TEST_F(FarTest, PatternDataStartsAtTheHeaderLength) {
     EXPECT_EQ(store_.loads.at(1).data, (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
-TEST_F(FarTest, DamagedFilesFailWithTheirText) {
+TEST_F(Far, DamagedFilesFailWithTheirText) {
     const std::vector<uint8_t> good = write_far(small_song());
     const std::size_t map_at = PATTERNS_AT + 2 + 64 * 64;
     auto cut = [&good](std::size_t size) {

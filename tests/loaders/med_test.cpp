@@ -42,9 +42,9 @@ MedSong small_song(bool mmd1 = false) {
     return song;
 }
 
-class MedTest : public LoaderTest {
+class Med : public LoaderTest {
   protected:
-    MedTest() : LoaderTest(loader_med) {}
+    Med() : LoaderTest(loader_med) {}
 
     ModulePtr load(const MedSong& song) { return load_bytes(write_med(song)); }
     // Row 0 of track 0 for one cell.
@@ -57,7 +57,7 @@ class MedTest : public LoaderTest {
     }
 };
 
-TEST_F(MedTest, TestAcceptsBothBlockFormats) {
+TEST_F(Med, TestAcceptsBothBlockFormats) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"MMD0", true}, {"MMD1xyz", true}, {"MMD2", false}, {"MMD", false}, {"mmd0", false},
     };
@@ -66,7 +66,7 @@ TEST_F(MedTest, TestAcceptsBothBlockFormats) {
     }
 }
 
-TEST_F(MedTest, SongFieldsReachTheRecord) {
+TEST_F(Med, SongFieldsReachTheRecord) {
     MedSong song = small_song();
     song.blocks = {block(4, 63), block(4, 63)};
     song.play_sequence = {1, 0, 1};
@@ -86,7 +86,7 @@ TEST_F(MedTest, SongFieldsReachTheRecord) {
     EXPECT_EQ(m->instruments[0].name, nullptr);
 }
 
-TEST_F(MedTest, DefaultTempoIsConverted) {
+TEST_F(Med, DefaultTempoIsConverted) {
     const std::vector<std::pair<uint16_t, uint8_t>> cases = {{33, 125}, {1, 3},     {67, 253},
                                                              {68, 255}, {240, 255}, {0, 125}};
     for (const auto& [tempo, bpm] : cases) {
@@ -99,7 +99,7 @@ TEST_F(MedTest, DefaultTempoIsConverted) {
 }
 
 // Every block is widened to the widest one; the tracks a block does not have are empty.
-TEST_F(MedTest, BlocksAreWidenedToTheWidest) {
+TEST_F(Med, BlocksAreWidenedToTheWidest) {
     MedSong song = small_song();
     song.blocks = {block(4, 63), block(8, 127), block(6, 15)};
     med_set_cell(song.blocks[0], 0, 3, mmd0_cell(1, 0, 0, 0));
@@ -117,7 +117,7 @@ TEST_F(MedTest, BlocksAreWidenedToTheWidest) {
     EXPECT_EQ(track_rows(m->tracks[16 + 6]), std::vector<TrackRow>(16));
 }
 
-TEST_F(MedTest, Mmd1LinesUpTo255Load) {
+TEST_F(Med, Mmd1LinesUpTo255Load) {
     MedSong song = small_song(true);
     song.blocks = {block(2, 255)};
     med_set_cell(song.blocks[0], 255, 1, mmd1_cell(13, 0, 0, 0));
@@ -127,7 +127,7 @@ TEST_F(MedTest, Mmd1LinesUpTo255Load) {
     EXPECT_EQ(track_rows(m->tracks[1]).at(255), (TrackRow{OP_NOTE, 36}));
 }
 
-TEST_F(MedTest, Mmd1LinesAbove255AreReportedOnStandardOutput) {
+TEST_F(Med, Mmd1LinesAbove255AreReportedOnStandardOutput) {
     MedSong song = small_song(true);
     song.blocks = {block(2, 63), block(2, 256)};
     testing::internal::CaptureStdout();
@@ -136,7 +136,7 @@ TEST_F(MedTest, Mmd1LinesAbove255AreReportedOnStandardOutput) {
     EXPECT_EQ(last_error, nullptr);
 }
 
-TEST_F(MedTest, CellsOfBothFormatsAreTranslated) {
+TEST_F(Med, CellsOfBothFormatsAreTranslated) {
     struct Case {
         bool mmd1;
         std::vector<uint8_t> cell;
@@ -155,7 +155,7 @@ TEST_F(MedTest, CellsOfBothFormatsAreTranslated) {
     }
 }
 
-TEST_F(MedTest, CommandsAreTranslated) {
+TEST_F(Med, CommandsAreTranslated) {
     struct Case {
         uint8_t command, argument;
         TrackRow row;
@@ -192,7 +192,7 @@ TEST_F(MedTest, CommandsAreTranslated) {
     }
 }
 
-TEST_F(MedTest, SamplesTakeTheirLoopsFromTheSong) {
+TEST_F(Med, SamplesTakeTheirLoopsFromTheSong) {
     MedSong song = small_song();
     song.samples = {sample({1, 2, 3}, 100, 1), sample({4, 5}, 100, 2), sample({6})};
     song.samples[2].stored_length = 0x4D4D4430;
@@ -215,7 +215,7 @@ TEST_F(MedTest, SamplesTakeTheirLoopsFromTheSong) {
 }
 
 // The song block has loop entries for 63 samples and no cell can name a 64th.
-TEST_F(MedTest, SamplesBeyond63AreLeftOut) {
+TEST_F(Med, SamplesBeyond63AreLeftOut) {
     MedSong song = small_song();
     for (int i = 1; i < 70; ++i) song.samples.push_back(sample({static_cast<uint8_t>(i)}));
     ModulePtr m = load(song);
@@ -225,7 +225,7 @@ TEST_F(MedTest, SamplesBeyond63AreLeftOut) {
 }
 
 // The record holds 32 channels: the tracks beyond are read past, not kept.
-TEST_F(MedTest, TracksBeyond32AreLeftOut) {
+TEST_F(Med, TracksBeyond32AreLeftOut) {
     MedSong song = small_song(true);
     song.blocks = {block(40, 3)};
     med_set_cell(song.blocks[0], 0, 31, mmd1_cell(1, 0, 0, 0));
@@ -238,7 +238,7 @@ TEST_F(MedTest, TracksBeyond32AreLeftOut) {
     EXPECT_EQ(track_rows(m->tracks[0]).at(1), (TrackRow{OP_NOTE, 26}));
 }
 
-TEST_F(MedTest, PlaySequenceIsCutTo256AndToTheBlocks) {
+TEST_F(Med, PlaySequenceIsCutTo256AndToTheBlocks) {
     MedSong song = small_song();
     song.play_sequence.assign(256, 0);
     song.song_length = 400;
@@ -253,7 +253,7 @@ TEST_F(MedTest, PlaySequenceIsCutTo256AndToTheBlocks) {
     EXPECT_EQ(m->position_count, 2);
 }
 
-TEST_F(MedTest, DamagedFilesFailWithTheirText) {
+TEST_F(Med, DamagedFilesFailWithTheirText) {
     const std::vector<uint8_t> good = write_med(small_song());
     auto cut = [&good](std::size_t size) {
         return std::vector<uint8_t>(good.begin(), good.begin() + size);

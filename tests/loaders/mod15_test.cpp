@@ -9,9 +9,9 @@
 namespace {
 
 // The programs' order: the Protracker loader is asked before the 15-instrument one.
-class Mod15LoaderTest : public LoaderTest {
+class Mod15Loader : public LoaderTest {
   protected:
-    Mod15LoaderTest() : LoaderTest(loader_mod, &loader_mod15) {}
+    Mod15Loader() : LoaderTest(loader_mod, &loader_mod15) {}
     ModulePtr load(const std::vector<uint8_t>& bytes) { return load_bytes(bytes); }
 };
 
@@ -25,7 +25,7 @@ ModSong two_pattern_song() {
     return song;
 }
 
-TEST_F(Mod15LoaderTest, LoadsFourChannelsAndFifteenInstruments) {
+TEST_F(Mod15Loader, LoadsFourChannelsAndFifteenInstruments) {
     ModSong song = two_pattern_song();
     song.samples.resize(2);
     // The repeat start counts bytes here: 100, and 50 words later the loop ends at 200.
@@ -63,7 +63,7 @@ TEST_F(Mod15LoaderTest, LoadsFourChannelsAndFifteenInstruments) {
     EXPECT_EQ(store_.loads[1].data, std::vector<uint8_t>(120, 9));
 }
 
-TEST_F(Mod15LoaderTest, ImplausibleHeadersAreNotClaimed) {
+TEST_F(Mod15Loader, ImplausibleHeadersAreNotClaimed) {
     struct Case {
         const char* what;
         std::size_t offset;
@@ -84,7 +84,7 @@ TEST_F(Mod15LoaderTest, ImplausibleHeadersAreNotClaimed) {
     }
 }
 
-TEST_F(Mod15LoaderTest, ShortFilesFail) {
+TEST_F(Mod15Loader, ShortFilesFail) {
     std::vector<uint8_t> bytes = write_mod15(two_pattern_song());
     bytes.resize(600 + 1024 + 1000);
     EXPECT_EQ(load(bytes), nullptr);
@@ -95,7 +95,7 @@ TEST_F(Mod15LoaderTest, ShortFilesFail) {
     EXPECT_STREQ(last_error, "Unknown module format.");
 }
 
-TEST_F(Mod15LoaderTest, ProtrackerFilesGoToTheProtrackerLoader) {
+TEST_F(Mod15Loader, ProtrackerFilesGoToTheProtrackerLoader) {
     ModSong song = two_pattern_song();
     ModulePtr m = load(write_mod(song));
     ASSERT_NE(m, nullptr) << last_error;

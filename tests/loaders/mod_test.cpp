@@ -11,9 +11,9 @@
 namespace {
 
 // The programs' order: the Protracker loader is asked before the 15-instrument one.
-class ModLoaderTest : public LoaderTest {
+class ModLoader : public LoaderTest {
   protected:
-    ModLoaderTest() : LoaderTest(loader_mod, &loader_mod15) {}
+    ModLoader() : LoaderTest(loader_mod, &loader_mod15) {}
     ModulePtr load(const std::vector<uint8_t>& bytes) { return load_bytes(bytes); }
 };
 
@@ -41,7 +41,7 @@ std::vector<uint8_t> row_bytes(const Track& track, uint16_t row) {
     return bytes;
 }
 
-TEST_F(ModLoaderTest, EverySignatureGivesItsChannelsAndProgram) {
+TEST_F(ModLoader, EverySignatureGivesItsChannelsAndProgram) {
     struct Case {
         const char* signature;
         uint8_t channels;
@@ -70,7 +70,7 @@ TEST_F(ModLoaderTest, EverySignatureGivesItsChannelsAndProgram) {
     }
 }
 
-TEST_F(ModLoaderTest, PatternCountComesFromTheWholeOrderTable) {
+TEST_F(ModLoader, PatternCountComesFromTheWholeOrderTable) {
     ModulePtr m = load(write_mod(song_with_orders({0, 1, 0})));
     ASSERT_NE(m, nullptr) << last_error;
     EXPECT_EQ(m->position_count, 3);
@@ -93,7 +93,7 @@ TEST_F(ModLoaderTest, PatternCountComesFromTheWholeOrderTable) {
     EXPECT_STREQ(last_error, "Error loading pattern");
 }
 
-TEST_F(ModLoaderTest, SongLengthAbove128LeavesTheExtraPositionsZero) {
+TEST_F(ModLoader, SongLengthAbove128LeavesTheExtraPositionsZero) {
     ModSong song = song_with_orders({0, 1});
     song.song_length = 200;
     for (std::size_t i = 0; i < 128; ++i) song.orders[i] = 1;
@@ -105,7 +105,7 @@ TEST_F(ModLoaderTest, SongLengthAbove128LeavesTheExtraPositionsZero) {
     EXPECT_EQ(m->positions[199], 0);
 }
 
-TEST_F(ModLoaderTest, SampleHeadersBecomeInstruments) {
+TEST_F(ModLoader, SampleHeadersBecomeInstruments) {
     ModSong song = song_with_orders({0});
     song.samples.resize(4);
     // Repeat length 1: no loop, yet the loop fields are set.
@@ -148,7 +148,7 @@ TEST_F(ModLoaderTest, SampleHeadersBecomeInstruments) {
     EXPECT_EQ(store_.loads[2].flags, SAMPLE_SIGNED | SAMPLE_LOOP);
 }
 
-TEST_F(ModLoaderTest, CellsBecomeTrackOperations) {
+TEST_F(ModLoader, CellsBecomeTrackOperations) {
     struct Case {
         ModCell cell;
         std::vector<uint8_t> row;
@@ -176,7 +176,7 @@ TEST_F(ModLoaderTest, CellsBecomeTrackOperations) {
     }
 }
 
-TEST_F(ModLoaderTest, ChannelsAreSplitIntoTracksOfSixtyFourRows) {
+TEST_F(ModLoader, ChannelsAreSplitIntoTracksOfSixtyFourRows) {
     ModSong song = song_with_orders({0}, 6);
     song.signature = "6CHN";
     for (uint32_t channel = 0; channel < 6; ++channel) {
@@ -192,7 +192,7 @@ TEST_F(ModLoaderTest, ChannelsAreSplitIntoTracksOfSixtyFourRows) {
     }
 }
 
-TEST_F(ModLoaderTest, UnknownSignatureIsLeftToTheFifteenInstrumentLoader) {
+TEST_F(ModLoader, UnknownSignatureIsLeftToTheFifteenInstrumentLoader) {
     ModSong song = song_with_orders({0});
     song.signature = "M.K!";
     std::vector<uint8_t> bytes = write_mod(song);
@@ -207,7 +207,7 @@ TEST_F(ModLoaderTest, UnknownSignatureIsLeftToTheFifteenInstrumentLoader) {
     EXPECT_STREQ(last_error, "Error loading pattern");
 }
 
-TEST_F(ModLoaderTest, FileShorterThanTheSignatureIsNotClaimed) {
+TEST_F(ModLoader, FileShorterThanTheSignatureIsNotClaimed) {
     std::vector<uint8_t> bytes = write_mod(song_with_orders({0}));
     bytes.resize(1082);
     unregister_all_loaders();
@@ -216,7 +216,7 @@ TEST_F(ModLoaderTest, FileShorterThanTheSignatureIsNotClaimed) {
     EXPECT_STREQ(last_error, "Unknown module format.");
 }
 
-TEST_F(ModLoaderTest, CorpusModulesLoad) {
+TEST_F(ModLoader, CorpusModulesLoad) {
     const auto files = corpus_files("mod");
     if (files.empty()) GTEST_SKIP() << "no corpus";
     for (const auto& path : files) {

@@ -20,13 +20,13 @@ MtmLayout small_song() {
     return song;
 }
 
-class MtmTest : public LoaderTest {
+class Mtm : public LoaderTest {
   protected:
-    MtmTest() : LoaderTest(loader_mtm) {}
+    Mtm() : LoaderTest(loader_mtm) {}
     ModulePtr load(const MtmLayout& song) { return load_bytes(write_mtm(song)); }
 };
 
-TEST_F(MtmTest, TestAcceptsOnlyTheSignature) {
+TEST_F(Mtm, TestAcceptsOnlyTheSignature) {
     const std::vector<std::pair<std::vector<uint8_t>, bool>> cases = {
         {{'M', 'T', 'M'}, true},  {{'M', 'T', 'M', 0x10, 'x'}, true},
         {{'M', 'T', 'X'}, false}, {{'m', 'T', 'M'}, false},
@@ -37,7 +37,7 @@ TEST_F(MtmTest, TestAcceptsOnlyTheSignature) {
     }
 }
 
-TEST_F(MtmTest, HeaderFieldsReachTheRecord) {
+TEST_F(Mtm, HeaderFieldsReachTheRecord) {
     MtmLayout song = small_song();
     song.last_position = 200;  // more positions than the 128 stored orders
     song.orders = {0, 1, 0};
@@ -65,7 +65,7 @@ TEST_F(MtmTest, HeaderFieldsReachTheRecord) {
     EXPECT_EQ(m->pattern_rows, (std::vector<uint16_t>{64, 64}));
 }
 
-TEST_F(MtmTest, RowsBecomeOperations) {
+TEST_F(Mtm, RowsBecomeOperations) {
     struct Case {
         uint8_t bytes[3];
         TrackRow expected;
@@ -93,7 +93,7 @@ TEST_F(MtmTest, RowsBecomeOperations) {
     }
 }
 
-TEST_F(MtmTest, TrackZeroIsTheEmptyTrackEvenWithoutStoredTracks) {
+TEST_F(Mtm, TrackZeroIsTheEmptyTrackEvenWithoutStoredTracks) {
     MtmLayout song = small_song();
     song.tracks.clear();
     song.patterns = {{0, 0, 0, 0}};
@@ -103,7 +103,7 @@ TEST_F(MtmTest, TrackZeroIsTheEmptyTrackEvenWithoutStoredTracks) {
     EXPECT_EQ(m->tracks[0], (Track{225, 225, 225, 225, 225, 225, 225, 225, 0}));
 }
 
-TEST_F(MtmTest, PatternsTakeTheStoredTrackNumbers) {
+TEST_F(Mtm, PatternsTakeTheStoredTrackNumbers) {
     MtmLayout song = small_song();
     song.channel_count = 2;
     song.tracks.resize(3);
@@ -118,7 +118,7 @@ TEST_F(MtmTest, PatternsTakeTheStoredTrackNumbers) {
     EXPECT_EQ(store_.loads.size(), 1u);
 }
 
-TEST_F(MtmTest, TrackNumbersPastTheStoredTracksPlayTheEmptyTrack) {
+TEST_F(Mtm, TrackNumbersPastTheStoredTracksPlayTheEmptyTrack) {
     MtmLayout song = small_song();
     song.patterns = {{1, 2, 900, 0xFFFF}};
     ModulePtr m = load(song);
@@ -126,7 +126,7 @@ TEST_F(MtmTest, TrackNumbersPastTheStoredTracksPlayTheEmptyTrack) {
     EXPECT_EQ(m->patterns, (std::vector<uint16_t>{1, 0, 0, 0}));
 }
 
-TEST_F(MtmTest, OrdersNamingMissingPatternsAreDropped) {
+TEST_F(Mtm, OrdersNamingMissingPatternsAreDropped) {
     MtmLayout song = small_song();
     song.patterns = {{1, 0, 0, 0}, {0, 0, 0, 0}};
     song.orders = {0, 7, 1, 2, 0, 9, 5};
@@ -139,7 +139,7 @@ TEST_F(MtmTest, OrdersNamingMissingPatternsAreDropped) {
               (std::vector<uint8_t>{0, 1, 0, 9, 5, 0}));
 }
 
-TEST_F(MtmTest, SampleRecordsBecomeSamples) {
+TEST_F(Mtm, SampleRecordsBecomeSamples) {
     struct Case {
         MtmSampleLayout stored;
         uint32_t length, loop_start, loop_end;
@@ -171,7 +171,7 @@ TEST_F(MtmTest, SampleRecordsBecomeSamples) {
     }
 }
 
-TEST_F(MtmTest, SampleDataFollowsTheCommentInInstrumentOrder) {
+TEST_F(Mtm, SampleDataFollowsTheCommentInInstrumentOrder) {
     MtmLayout song = small_song();
     song.samples = {
         {"one", 3, 0, 0, 0, 40, 0}, {"", 0, 0, 0, 0, 64, 0}, {"three", 2, 0, 0, 0, 70, 0}};
@@ -188,7 +188,7 @@ TEST_F(MtmTest, SampleDataFollowsTheCommentInInstrumentOrder) {
     EXPECT_EQ(store_.loads[1].data, (std::vector<uint8_t>{9, 8}));
 }
 
-TEST_F(MtmTest, DamagedFilesFailWithTheirText) {
+TEST_F(Mtm, DamagedFilesFailWithTheirText) {
     const std::vector<uint8_t> whole = write_mtm(small_song());
     const std::size_t orders_at = 66 + 37, tracks_at = orders_at + 128;
     const std::size_t patterns_at = tracks_at + 192;
@@ -222,7 +222,7 @@ TEST_F(MtmTest, DamagedFilesFailWithTheirText) {
     }
 }
 
-TEST_F(MtmTest, ThirtyTwoChannelsLoad) {
+TEST_F(Mtm, ThirtyTwoChannelsLoad) {
     MtmLayout song = small_song();
     song.channel_count = 32;
     song.patterns = {std::vector<uint16_t>(32, 1)};

@@ -24,9 +24,9 @@ S3mSong small_song() {
     return song;
 }
 
-class S3mTest : public LoaderTest {
+class S3m : public LoaderTest {
   protected:
-    S3mTest() : LoaderTest(loader_s3m) {}
+    S3m() : LoaderTest(loader_s3m) {}
     ModulePtr load(const S3mSong& song, PlaybackHints* hints = nullptr) {
         return load_bytes(write_s3m(song), hints);
     }
@@ -41,7 +41,7 @@ TrackRow row_of(const Module& m, uint8_t channel, uint8_t row) {
     return track_rows(track_of(m, 0, channel)).at(row);
 }
 
-TEST_F(S3mTest, TestLooksAtTheSignatureAtOffset44Only) {
+TEST_F(S3m, TestLooksAtTheSignatureAtOffset44Only) {
     std::vector<uint8_t> bytes(48, 0xEE);
     std::copy_n("SCRM", 4, bytes.begin() + 44);
     EXPECT_TRUE(accepts(bytes));
@@ -53,7 +53,7 @@ TEST_F(S3mTest, TestLooksAtTheSignatureAtOffset44Only) {
     EXPECT_FALSE(accepts(bytes));
 }
 
-TEST_F(S3mTest, HeaderFieldsReachTheRecord) {
+TEST_F(S3m, HeaderFieldsReachTheRecord) {
     S3mSong song = small_song();
     song.speed = 3;
     song.tempo = 140;
@@ -77,7 +77,7 @@ TEST_F(S3mTest, HeaderFieldsReachTheRecord) {
     EXPECT_EQ(m->instruments[1].sample_count, 1);
 }
 
-TEST_F(S3mTest, ChannelsAreNumberedBySettingAndPannedBySide) {
+TEST_F(S3m, ChannelsAreNumberedBySettingAndPannedBySide) {
     struct Case {
         std::vector<uint8_t> settings;        // file channels 0, 1, ...; the rest unused
         std::vector<uint8_t> module_channel;  // of each file channel, 255 for none
@@ -112,7 +112,7 @@ TEST_F(S3mTest, ChannelsAreNumberedBySettingAndPannedBySide) {
     }
 }
 
-TEST_F(S3mTest, CellsOfUnusedChannelsAreReadAndDropped) {
+TEST_F(S3m, CellsOfUnusedChannelsAreReadAndDropped) {
     S3mSong song = small_song();
     song.patterns[0].entries = {
         {.row = 0,
@@ -131,7 +131,7 @@ TEST_F(S3mTest, CellsOfUnusedChannelsAreReadAndDropped) {
     EXPECT_EQ(row_of(*m, 3, 0), (TrackRow{}));
 }
 
-TEST_F(S3mTest, PanningTableSetsChannelsWhoseBit5IsSet) {
+TEST_F(S3m, PanningTableSetsChannelsWhoseBit5IsSet) {
     S3mSong song = small_song();
     std::array<uint8_t, 32> panning{};
     panning[0] = 0x2F;  // file channel 0, setting 0 -> module channel 0
@@ -150,7 +150,7 @@ TEST_F(S3mTest, PanningTableSetsChannelsWhoseBit5IsSet) {
 }
 
 // The song's end is where the first end marker stood among the kept positions.
-TEST_F(S3mTest, OrderListDropsMarkersAndPatternsTheFileLacks) {
+TEST_F(S3m, OrderListDropsMarkersAndPatternsTheFileLacks) {
     struct Case {
         std::vector<uint8_t> orders;
         std::vector<uint8_t> positions;  // the kept entries
@@ -175,7 +175,7 @@ TEST_F(S3mTest, OrderListDropsMarkersAndPatternsTheFileLacks) {
     }
 }
 
-TEST_F(S3mTest, OrderListLongerThan256IsCutToItsFirst256) {
+TEST_F(S3m, OrderListLongerThan256IsCutToItsFirst256) {
     S3mSong song = small_song();
     song.patterns.resize(2);
     song.orders.assign(300, 1);
@@ -190,7 +190,7 @@ TEST_F(S3mTest, OrderListLongerThan256IsCutToItsFirst256) {
     EXPECT_EQ(store_.loads.size(), 1u);
 }
 
-TEST_F(S3mTest, NotesInstrumentsAndVolumes) {
+TEST_F(S3m, NotesInstrumentsAndVolumes) {
     struct Case {
         S3mEntry entry;
         TrackRow row;
@@ -215,7 +215,7 @@ TEST_F(S3mTest, NotesInstrumentsAndVolumes) {
     }
 }
 
-TEST_F(S3mTest, CommandsBecomeTrackOperations) {
+TEST_F(S3m, CommandsBecomeTrackOperations) {
     struct Case {
         uint8_t command;
         uint8_t info;
@@ -262,7 +262,7 @@ TEST_F(S3mTest, CommandsBecomeTrackOperations) {
     }
 }
 
-TEST_F(S3mTest, CommandSBecomesExtendedEffectsByItsHighNibble) {
+TEST_F(S3m, CommandSBecomesExtendedEffectsByItsHighNibble) {
     const int arguments[16] = {0x00, 0x30, 0x50, 0x40, 0x70, -1,   -1,   -1,
                                0x80, -1,   -1,   0x60, 0xC0, 0xD0, 0xE0, -1};
     for (uint8_t x = 0; x < 16; ++x) {
@@ -280,7 +280,7 @@ TEST_F(S3mTest, CommandSBecomesExtendedEffectsByItsHighNibble) {
     }
 }
 
-TEST_F(S3mTest, InstrumentHeadersFillTheSample) {
+TEST_F(S3m, InstrumentHeadersFillTheSample) {
     S3mSong song = small_song();
     song.sample_format = 1;
     song.instruments = {
@@ -336,7 +336,7 @@ TEST_F(S3mTest, InstrumentHeadersFillTheSample) {
     EXPECT_EQ(m->instruments[0].samples[0].flags, SAMPLE_LOOP);
 }
 
-TEST_F(S3mTest, SamplePositionSpansThreeBytesOfParagraphs) {
+TEST_F(S3m, SamplePositionSpansThreeBytesOfParagraphs) {
     S3mSong song = small_song();
     song.instruments[0].data_paragraph = 0x011000;
     ModulePtr m = load(song);
@@ -344,7 +344,7 @@ TEST_F(S3mTest, SamplePositionSpansThreeBytesOfParagraphs) {
     EXPECT_EQ(m->instruments[0].samples[0].seek_position, 0x110000u);
 }
 
-TEST_F(S3mTest, ParapointerZeroIsAnEmptySlot) {
+TEST_F(S3m, ParapointerZeroIsAnEmptySlot) {
     S3mSong song = small_song();
     song.patterns.resize(2);
     song.patterns[0].absent = true;
@@ -361,7 +361,7 @@ TEST_F(S3mTest, ParapointerZeroIsAnEmptySlot) {
 
 // A pattern's packed length bounds its data whichever convention the tracker used; rows
 // the data does not reach are empty, and the next pattern's bytes are not taken as cells.
-TEST_F(S3mTest, PackedLengthEndsAPatternWithFewerRowEnds) {
+TEST_F(S3m, PackedLengthEndsAPatternWithFewerRowEnds) {
     for (bool counts_itself : {false, true}) {
         SCOPED_TRACE(counts_itself ? "length counts itself" : "length counts the rows only");
         S3mSong song = small_song();
@@ -381,7 +381,7 @@ TEST_F(S3mTest, PackedLengthEndsAPatternWithFewerRowEnds) {
     }
 }
 
-TEST_F(S3mTest, PackedLengthCutsACellShort) {
+TEST_F(S3m, PackedLengthCutsACellShort) {
     // The length covers the flag byte and the note only: the instrument reads as empty.
     S3mPattern pattern{.packed = std::vector<uint8_t>{0x20, 0x40, 0x03, 0}, .stored_length = 2};
     S3mSong song = small_song();
@@ -391,7 +391,7 @@ TEST_F(S3mTest, PackedLengthCutsACellShort) {
     EXPECT_EQ(row_of(*m, 0, 0), (TrackRow{OP_NOTE, 48}));
 }
 
-TEST_F(S3mTest, PatternCutByTheEndOfTheFile) {
+TEST_F(S3m, PatternCutByTheEndOfTheFile) {
     constexpr std::size_t pattern_start = 192;  // header, orders, pointers, one instrument
     S3mSong song = small_song();
     song.patterns[0].entries = {{.row = 0, .channel = 0, .volume = 1}};
@@ -412,7 +412,7 @@ TEST_F(S3mTest, PatternCutByTheEndOfTheFile) {
     EXPECT_EQ(row_of(*m, 0, 0), (TrackRow{EFFECT_C, 1}));
 }
 
-TEST_F(S3mTest, FailuresAndTheirTexts) {
+TEST_F(S3m, FailuresAndTheirTexts) {
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -465,7 +465,7 @@ TEST_F(S3mTest, FailuresAndTheirTexts) {
     }
 }
 
-TEST_F(S3mTest, EveryCorpusFileLoadsWithAllItsSampleData) {
+TEST_F(S3m, EveryCorpusFileLoadsWithAllItsSampleData) {
     const auto files = corpus_files("s3m");
     if (files.empty()) GTEST_SKIP() << "corpus not found";
     for (const auto& path : files) {

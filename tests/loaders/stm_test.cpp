@@ -25,13 +25,13 @@ StmLayout small_song() {
     return song;
 }
 
-class StmTest : public LoaderTest {
+class Stm : public LoaderTest {
   protected:
-    StmTest() : LoaderTest(loader_stm) {}
+    Stm() : LoaderTest(loader_stm) {}
     ModulePtr load(const StmLayout& song) { return load_bytes(write_stm(song)); }
 };
 
-TEST_F(StmTest, TestLooksAtByte30AndTheNameOnly) {
+TEST_F(Stm, TestLooksAtByte30AndTheNameOnly) {
     std::vector<uint8_t> bytes(31, 0);
     bytes[30] = 2;
     EXPECT_TRUE(accepts(bytes));
@@ -47,7 +47,7 @@ TEST_F(StmTest, TestLooksAtByte30AndTheNameOnly) {
     EXPECT_FALSE(accepts(std::vector<uint8_t>(30, 2)));
 }
 
-TEST_F(StmTest, HeaderFieldsReachTheRecord) {
+TEST_F(Stm, HeaderFieldsReachTheRecord) {
     StmLayout song = small_song();
     song.patterns.resize(3);
     song.orders = {2, 0, 1, 1};
@@ -71,7 +71,7 @@ TEST_F(StmTest, HeaderFieldsReachTheRecord) {
     EXPECT_STREQ(m->instruments[0].name.get(), "bass");
 }
 
-TEST_F(StmTest, OrderListsEndAtTheMarkOrAfter128) {
+TEST_F(Stm, OrderListsEndAtTheMarkOrAfter128) {
     struct Case {
         std::vector<uint8_t> orders;
         std::vector<uint8_t> positions;
@@ -94,7 +94,7 @@ TEST_F(StmTest, OrderListsEndAtTheMarkOrAfter128) {
     }
 }
 
-TEST_F(StmTest, CellsBecomeOperations) {
+TEST_F(Stm, CellsBecomeOperations) {
     struct Case {
         std::array<uint8_t, 4> cell;
         TrackRow expected;
@@ -129,7 +129,7 @@ TEST_F(StmTest, CellsBecomeOperations) {
     }
 }
 
-TEST_F(StmTest, CommandsFollowScreamTrackerLetters) {
+TEST_F(Stm, CommandsFollowScreamTrackerLetters) {
     struct Case {
         uint8_t command, info;
         TrackRow expected;
@@ -164,7 +164,7 @@ TEST_F(StmTest, CommandsFollowScreamTrackerLetters) {
     }
 }
 
-TEST_F(StmTest, SampleHeadersBecomeSamples) {
+TEST_F(Stm, SampleHeadersBecomeSamples) {
     struct Case {
         StmSampleLayout stored;
         uint32_t length, loop_end;
@@ -198,7 +198,7 @@ TEST_F(StmTest, SampleHeadersBecomeSamples) {
     }
 }
 
-TEST_F(StmTest, SamplesLieOn16ByteBoundariesBehindThePatterns) {
+TEST_F(Stm, SamplesLieOn16ByteBoundariesBehindThePatterns) {
     StmLayout song = small_song();
     song.patterns.resize(2);
     song.samples = {
@@ -222,7 +222,7 @@ TEST_F(StmTest, SamplesLieOn16ByteBoundariesBehindThePatterns) {
     EXPECT_EQ(store_.loads[2].flags, SAMPLE_SIGNED);
 }
 
-TEST_F(StmTest, DamagedFilesFailWithTheirText) {
+TEST_F(Stm, DamagedFilesFailWithTheirText) {
     const std::vector<uint8_t> whole = write_stm(small_song());
     const auto cut = [&](std::size_t size) {
         return std::vector<uint8_t>(whole.begin(),
@@ -252,7 +252,7 @@ TEST_F(StmTest, DamagedFilesFailWithTheirText) {
 
 // The programs ask the Scream Tracker 2 loader before the S3M, 669 and MultiTracker loaders,
 // and its test is weak: a file of theirs whose byte 30 is 2 is read as Scream Tracker 2.
-TEST_F(StmTest, AskedBeforeWeakerClaimsItTakesTheirFiles) {
+TEST_F(Stm, AskedBeforeWeakerClaimsItTakesTheirFiles) {
     unregister_all_loaders();
     register_loader(loader_mtm);
     register_loader(loader_669);

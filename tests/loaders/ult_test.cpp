@@ -33,9 +33,9 @@ std::vector<uint8_t> track_with_first_row(const UltEvent& event) {
     return track;
 }
 
-class UltTest : public LoaderTest {
+class Ult : public LoaderTest {
   protected:
-    UltTest() : LoaderTest(loader_ult) {}
+    Ult() : LoaderTest(loader_ult) {}
 
     ModulePtr load(const UltSong& song) { return load_bytes(write_ult(song)); }
     // The operations of row 0 of the only track, for one event.
@@ -48,7 +48,7 @@ class UltTest : public LoaderTest {
     }
 };
 
-TEST_F(UltTest, TestLooksAtTheSignatureOnly) {
+TEST_F(Ult, TestLooksAtTheSignatureOnly) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"MAS_UTrack_V004", true},  {"MAS_UTrack_V000", true}, {"MAS_UTrack_V009", true},
         {"MAS_UTrack_V01", false},  {"MAS_UTrack_V00", false},  // 15 bytes are needed
@@ -59,7 +59,7 @@ TEST_F(UltTest, TestLooksAtTheSignatureOnly) {
     }
 }
 
-TEST_F(UltTest, VersionDigitSelectsTheFormatText) {
+TEST_F(Ult, VersionDigitSelectsTheFormatText) {
     const std::vector<std::pair<char, const char*>> cases = {{'1', "Ultra Tracker V1.3"},
                                                              {'2', "Ultra Tracker V1.4"},
                                                              {'3', "Ultra Tracker V1.5"},
@@ -72,7 +72,7 @@ TEST_F(UltTest, VersionDigitSelectsTheFormatText) {
     }
 }
 
-TEST_F(UltTest, UnsupportedVersionIsReportedOnStandardOutput) {
+TEST_F(Ult, UnsupportedVersionIsReportedOnStandardOutput) {
     for (char version : {'0', '5'}) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(load(small_song(version)), nullptr);
@@ -81,7 +81,7 @@ TEST_F(UltTest, UnsupportedVersionIsReportedOnStandardOutput) {
     }
 }
 
-TEST_F(UltTest, HeaderFieldsReachTheRecord) {
+TEST_F(Ult, HeaderFieldsReachTheRecord) {
     UltSong song = small_song();
     song.comment_lines = {"First line", "Second\tline"};
     ModulePtr m = load(song);
@@ -98,7 +98,7 @@ TEST_F(UltTest, HeaderFieldsReachTheRecord) {
     EXPECT_EQ(track_rows(m->tracks[0]), std::vector<TrackRow>(64));
 }
 
-TEST_F(UltTest, CommentLineCountAbove127IsALongComment) {
+TEST_F(Ult, CommentLineCountAbove127IsALongComment) {
     UltSong song = small_song();
     song.comment_lines.assign(130, "x");
     ModulePtr m = load(song);
@@ -106,7 +106,7 @@ TEST_F(UltTest, CommentLineCountAbove127IsALongComment) {
     EXPECT_EQ(std::string(m->comment.get()).size(), 130u * 32);
 }
 
-TEST_F(UltTest, OrderListWithoutEndMarkHas256Positions) {
+TEST_F(Ult, OrderListWithoutEndMarkHas256Positions) {
     UltSong song = small_song();
     song.orders.assign(256, 0);
     ModulePtr m = load(song);
@@ -114,7 +114,7 @@ TEST_F(UltTest, OrderListWithoutEndMarkHas256Positions) {
     EXPECT_EQ(m->position_count, 256);
 }
 
-TEST_F(UltTest, OrdersNamingMissingPatternsAreDropped) {
+TEST_F(Ult, OrdersNamingMissingPatternsAreDropped) {
     UltSong song = small_song();
     song.patterns = 2;
     song.tracks = {ult_empty_track(), ult_empty_track()};
@@ -126,7 +126,7 @@ TEST_F(UltTest, OrdersNamingMissingPatternsAreDropped) {
               (std::vector<uint8_t>{1, 0, 1, 0, 0}));
 }
 
-TEST_F(UltTest, TracksAreStoredChannelByChannel) {
+TEST_F(Ult, TracksAreStoredChannelByChannel) {
     UltSong song = small_song();
     song.channels = 2;
     song.patterns = 3;
@@ -142,7 +142,7 @@ TEST_F(UltTest, TracksAreStoredChannelByChannel) {
     }
 }
 
-TEST_F(UltTest, RepeatedEventFillsItsRows) {
+TEST_F(Ult, RepeatedEventFillsItsRows) {
     UltSong song = small_song();
     song.tracks = {{252, 4, 0x31, 0x02, 0xC0, 0x10, 0x80}};
     const std::vector<uint8_t> rest = ult_repeat(60, UltEvent{});
@@ -158,7 +158,7 @@ TEST_F(UltTest, RepeatedEventFillsItsRows) {
 
 // A repeat that runs past row 64 is read whole: the next track follows it in the file,
 // and the rows beyond the pattern are not kept.
-TEST_F(UltTest, RepeatPastTheLastRowIsCutToThePattern) {
+TEST_F(Ult, RepeatPastTheLastRowIsCutToThePattern) {
     UltSong song = small_song();
     song.channels = 2;
     song.tracks = {ult_repeat(60, UltEvent{}), ult_repeat(10, {5}), track_with_first_row({9})};
@@ -172,7 +172,7 @@ TEST_F(UltTest, RepeatPastTheLastRowIsCutToThePattern) {
     EXPECT_EQ(track_rows(m->tracks[1]).at(0), (TrackRow{OP_NOTE, 32}));
 }
 
-TEST_F(UltTest, EffectsAreTranslated) {
+TEST_F(Ult, EffectsAreTranslated) {
     struct Case {
         uint8_t effects, argument2, argument1;
         TrackRow row;
@@ -194,7 +194,7 @@ TEST_F(UltTest, EffectsAreTranslated) {
     }
 }
 
-TEST_F(UltTest, SampleRecordsBecomeSamples) {
+TEST_F(Ult, SampleRecordsBecomeSamples) {
     UltSong song = small_song();
     song.samples = {{"16-bit", 200, 1200, 1000, 3000, 255, 4 | 8, 8000},
                     {"plain", 0, 0, 10, 13, 3, 0, 9000}};
@@ -221,7 +221,7 @@ TEST_F(UltTest, SampleRecordsBecomeSamples) {
     EXPECT_EQ(store_.loads[1].data.size(), 3u);
 }
 
-TEST_F(UltTest, PanningTableOfVersions3And4) {
+TEST_F(Ult, PanningTableOfVersions3And4) {
     for (char version : {'2', '3', '4'}) {
         UltSong song = small_song(version);
         song.channels = 3;
@@ -236,7 +236,7 @@ TEST_F(UltTest, PanningTableOfVersions3And4) {
     }
 }
 
-TEST_F(UltTest, DamagedFilesFailWithTheirText) {
+TEST_F(Ult, DamagedFilesFailWithTheirText) {
     const std::vector<uint8_t> good = write_ult(small_song('1'));
     const std::size_t sample_record_at = 48 + 1;
     const std::size_t tracks_at = sample_record_at + 64 + 256 + 2;

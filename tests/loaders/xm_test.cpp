@@ -28,9 +28,9 @@ XmSong small_song() {
     return song;
 }
 
-class XmTest : public LoaderTest {
+class Xm : public LoaderTest {
   protected:
-    XmTest() : LoaderTest(loader_xm) {}
+    Xm() : LoaderTest(loader_xm) {}
     ModulePtr load(const XmSong& song) { return load_bytes(write_xm(song)); }
     // The row operations of one cell given alone in pattern 0, channel 1, row 2.
     TrackRow cell_row(const XmCellLayout& cell) {
@@ -48,7 +48,7 @@ class XmTest : public LoaderTest {
     }
 };
 
-TEST_F(XmTest, TestLooksAtTheSignatureOnly) {
+TEST_F(Xm, TestLooksAtTheSignatureOnly) {
     std::vector<uint8_t> bytes = ByteWriter().text("Extended Module: ").take();
     EXPECT_TRUE(accepts(bytes));
     bytes.push_back(0xEE);
@@ -57,7 +57,7 @@ TEST_F(XmTest, TestLooksAtTheSignatureOnly) {
     EXPECT_FALSE(accepts(ByteWriter().text("Extended module: ").take()));
 }
 
-TEST_F(XmTest, HeaderFieldsReachTheRecord) {
+TEST_F(Xm, HeaderFieldsReachTheRecord) {
     XmSong song = small_song();
     song.speed = 0x0103;
     song.tempo = 0x01A0;
@@ -89,7 +89,7 @@ TEST_F(XmTest, HeaderFieldsReachTheRecord) {
     EXPECT_EQ(m->song_name, nullptr);
 }
 
-TEST_F(XmTest, AllOrderBytesAreCopiedAndTheSongLengthIsCutTo256) {
+TEST_F(Xm, AllOrderBytesAreCopiedAndTheSongLengthIsCutTo256) {
     XmSong song = small_song();
     song.patterns.resize(3);
     song.orders.assign(256, 1);
@@ -108,7 +108,7 @@ TEST_F(XmTest, AllOrderBytesAreCopiedAndTheSongLengthIsCutTo256) {
     EXPECT_EQ(m->pattern_count, 2);
 }
 
-TEST_F(XmTest, PatternCountComesFromTheOrdersWhateverTheHeaderStores) {
+TEST_F(Xm, PatternCountComesFromTheOrdersWhateverTheHeaderStores) {
     struct Case {
         uint16_t stored;
         uint16_t tracks;
@@ -135,7 +135,7 @@ TEST_F(XmTest, PatternCountComesFromTheOrdersWhateverTheHeaderStores) {
     }
 }
 
-TEST_F(XmTest, CellsAndNotes) {
+TEST_F(Xm, CellsAndNotes) {
     struct Case {
         XmCellLayout cell;
         TrackRow row;
@@ -156,7 +156,7 @@ TEST_F(XmTest, CellsAndNotes) {
     for (const Case& c : cases) EXPECT_EQ(cell_row(c.cell), c.row);
 }
 
-TEST_F(XmTest, PackedCellAnnouncesItsFields) {
+TEST_F(Xm, PackedCellAnnouncesItsFields) {
     XmSong song = small_song();
     song.channels = 1;
     // Row 0: note 0x31 and instrument 5; row 1: effect and parameter; the rest empty.
@@ -171,7 +171,7 @@ TEST_F(XmTest, PackedCellAnnouncesItsFields) {
     EXPECT_EQ(rows.at(2), TrackRow{});
 }
 
-TEST_F(XmTest, VolumeColumn) {
+TEST_F(Xm, VolumeColumn) {
     struct Case {
         uint8_t volume;
         TrackRow row;
@@ -208,7 +208,7 @@ TEST_F(XmTest, VolumeColumn) {
         EXPECT_EQ(cell_row({.volume = c.volume}), c.row) << std::hex << int{c.volume};
 }
 
-TEST_F(XmTest, Effects) {
+TEST_F(Xm, Effects) {
     struct Case {
         uint8_t effect;
         uint8_t parameter;
@@ -240,7 +240,7 @@ TEST_F(XmTest, Effects) {
     }
 }
 
-TEST_F(XmTest, PatternsKeepTheirRowCounts) {
+TEST_F(Xm, PatternsKeepTheirRowCounts) {
     XmSong song = small_song();
     song.orders = {0, 1, 2};
     song.patterns = {
@@ -258,7 +258,7 @@ TEST_F(XmTest, PatternsKeepTheirRowCounts) {
         EXPECT_EQ(track_rows(track_of(*m, 2, c)), std::vector<TrackRow>(16));
 }
 
-TEST_F(XmTest, SamplesAreDescribedFromTheirHeaders) {
+TEST_F(Xm, SamplesAreDescribedFromTheirHeaders) {
     XmSong song = small_song();
     song.instruments = {{.name = "multi",
                          .samples = {
@@ -321,7 +321,7 @@ TEST_F(XmTest, SamplesAreDescribedFromTheirHeaders) {
     EXPECT_EQ(store_.loads[3].data, (std::vector<uint8_t>{7, 7, 7}));
 }
 
-TEST_F(XmTest, InstrumentHeaderFillsNoteTableAndEnvelopes) {
+TEST_F(Xm, InstrumentHeaderFillsNoteTableAndEnvelopes) {
     XmSong song = small_song();
     XmInstrument& instrument = song.instruments[0];
     instrument.samples.push_back({.length = 1, .data = {5}});
@@ -368,7 +368,7 @@ TEST_F(XmTest, InstrumentHeaderFillsNoteTableAndEnvelopes) {
 
 // Other trackers store other header sizes and say so; every size is honoured, and the
 // standard sizes load as FT2 writes them.
-TEST_F(XmTest, StoredHeaderSizesPlaceEveryPart) {
+TEST_F(Xm, StoredHeaderSizesPlaceEveryPart) {
     struct Case {
         const char* what = "";
         uint32_t module_header = 276;
@@ -424,7 +424,7 @@ TEST_F(XmTest, StoredHeaderSizesPlaceEveryPart) {
     }
 }
 
-TEST_F(XmTest, FieldsPastAShortHeaderReadAsZero) {
+TEST_F(Xm, FieldsPastAShortHeaderReadAsZero) {
     // A 29-byte instrument header ends before the sample header size; a 200-byte one with
     // samples ends inside the envelope counts.
     XmSong song = small_song();
@@ -441,7 +441,7 @@ TEST_F(XmTest, FieldsPastAShortHeaderReadAsZero) {
     EXPECT_EQ(store_.loads.at(0).data, (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
-TEST_F(XmTest, ChannelsBeyond32AreReadAndDropped) {
+TEST_F(Xm, ChannelsBeyond32AreReadAndDropped) {
     XmSong song = small_song();
     song.channels = 40;
     song.patterns[0].entries = {
@@ -459,7 +459,7 @@ TEST_F(XmTest, ChannelsBeyond32AreReadAndDropped) {
     EXPECT_STREQ(m->instruments[0].name.get(), "lead");
 }
 
-TEST_F(XmTest, FailuresAndTheirTexts) {
+TEST_F(Xm, FailuresAndTheirTexts) {
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -504,7 +504,7 @@ TEST_F(XmTest, FailuresAndTheirTexts) {
     }
 }
 
-TEST_F(XmTest, SampleDataCutByTheEndOfTheFileIsLeftToTheStore) {
+TEST_F(Xm, SampleDataCutByTheEndOfTheFileIsLeftToTheStore) {
     std::vector<uint8_t> bytes = write_xm(small_song());
     bytes.resize(bytes.size() - 1);
     ModulePtr m = load_bytes(bytes);
@@ -513,7 +513,7 @@ TEST_F(XmTest, SampleDataCutByTheEndOfTheFileIsLeftToTheStore) {
     EXPECT_EQ(store_.loads.at(0).data, (std::vector<uint8_t>{1, 2, 3}));
 }
 
-TEST_F(XmTest, EveryCorpusFileLoadsWithItsSamplesAndEnvelopes) {
+TEST_F(Xm, EveryCorpusFileLoadsWithItsSamplesAndEnvelopes) {
     const auto files = corpus_files("xm");
     if (files.empty()) GTEST_SKIP() << "corpus not found";
     bool sixteen_bit = false;
@@ -556,7 +556,7 @@ TEST_F(XmTest, EveryCorpusFileLoadsWithItsSamplesAndEnvelopes) {
 
 // Detection never looks at the file name: with the Protracker loaders in the chain, an XM
 // called .mod is still taken by the XM loader, which the chain asks first.
-TEST_F(XmTest, AnXmNamedModIsReadAsXm) {
+TEST_F(Xm, AnXmNamedModIsReadAsXm) {
     const auto files = corpus_files("xm");
     const auto named_mod = std::find_if(
         files.begin(), files.end(), [](const auto& path) { return path.extension() == ".mod"; });

@@ -13,7 +13,7 @@ namespace {
 
 const std::vector<uint8_t> BYTES = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
 
-TEST(BlockReaderTest, FieldsPastTheBlockReadAsZeroAndTheReaderStaysSound) {
+TEST(BlockReader, FieldsPastTheBlockReadAsZeroAndTheReaderStaysSound) {
     FilePtr file = open_bytes(BYTES);
     ByteReader in(file.get());
     BlockReader block(in, 1, 3);
@@ -24,7 +24,7 @@ TEST(BlockReaderTest, FieldsPastTheBlockReadAsZeroAndTheReaderStaysSound) {
     EXPECT_EQ(in.tell(), 4u);  // nothing past the block was read
 }
 
-TEST(BlockReaderTest, ALengthSetFromTheBlocksOwnSizeCountsFromItsStart) {
+TEST(BlockReader, ALengthSetFromTheBlocksOwnSizeCountsFromItsStart) {
     FilePtr file = open_bytes(BYTES);
     ByteReader in(file.get());
     BlockReader block(in, 2, 1);
@@ -34,7 +34,7 @@ TEST(BlockReaderTest, ALengthSetFromTheBlocksOwnSizeCountsFromItsStart) {
     EXPECT_EQ(block.u8(), 0);
 }
 
-TEST(BlockReaderTest, TheFilesEndInsideOrBeforeTheBlockFailsTheReader) {
+TEST(BlockReader, TheFilesEndInsideOrBeforeTheBlockFailsTheReader) {
     FilePtr file = open_bytes(BYTES);
     ByteReader in(file.get());
     BlockReader inside(in, 4, 8);

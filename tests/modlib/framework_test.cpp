@@ -54,7 +54,7 @@ Loader make_loader(const char* name) {
 Loader first = make_loader<first_script>("first");
 Loader second = make_loader<second_script>("second");
 
-class FrameworkTest : public ::testing::Test {
+class Framework : public ::testing::Test {
   protected:
     void SetUp() override {
         unregister_all_loaders();
@@ -70,12 +70,12 @@ class FrameworkTest : public ::testing::Test {
     RecordingStore store_;
 };
 
-TEST_F(FrameworkTest, WithoutLoadersEveryFileIsUnknown) {
+TEST_F(Framework, WithoutLoadersEveryFileIsUnknown) {
     EXPECT_EQ(load(), nullptr);
     EXPECT_STREQ(last_error, "Unknown module format.");
 }
 
-TEST_F(FrameworkTest, LastRegisteredLoaderIsAskedFirstAndWins) {
+TEST_F(Framework, LastRegisteredLoaderIsAskedFirstAndWins) {
     register_loader(first);
     register_loader(second);
     ModulePtr module = load();
@@ -85,7 +85,7 @@ TEST_F(FrameworkTest, LastRegisteredLoaderIsAskedFirstAndWins) {
     EXPECT_TRUE(first_script.calls.empty());
 }
 
-TEST_F(FrameworkTest, LoaderThatDeclinesPassesToTheNext) {
+TEST_F(Framework, LoaderThatDeclinesPassesToTheNext) {
     register_loader(first);
     register_loader(second);
     second_script.accept = false;
@@ -94,14 +94,14 @@ TEST_F(FrameworkTest, LoaderThatDeclinesPassesToTheNext) {
     EXPECT_EQ(first_script.calls, (std::vector<std::string>{"test", "init", "load", "cleanup"}));
 }
 
-TEST_F(FrameworkTest, FailedInitStillGetsCleanupAndNoLoad) {
+TEST_F(Framework, FailedInitStillGetsCleanupAndNoLoad) {
     register_loader(first);
     first_script.init_ok = false;
     EXPECT_EQ(load(), nullptr);
     EXPECT_EQ(first_script.calls, (std::vector<std::string>{"test", "init", "cleanup"}));
 }
 
-TEST_F(FrameworkTest, SamplesOfLengthZeroAreNotStored) {
+TEST_F(Framework, SamplesOfLengthZeroAreNotStored) {
     register_loader(first);
     first_script.sample_lengths = {0, 0};
     ModulePtr module = load();
@@ -112,7 +112,7 @@ TEST_F(FrameworkTest, SamplesOfLengthZeroAreNotStored) {
     EXPECT_TRUE(store_.unloads.empty());
 }
 
-TEST_F(FrameworkTest, SamplesAreReadFromTheirSeekPositionAndUnloadedWithTheModule) {
+TEST_F(Framework, SamplesAreReadFromTheirSeekPositionAndUnloadedWithTheModule) {
     register_loader(first);
     first_script.sample_lengths = {3, 2};
     ModulePtr module = load();
@@ -125,7 +125,7 @@ TEST_F(FrameworkTest, SamplesAreReadFromTheirSeekPositionAndUnloadedWithTheModul
     EXPECT_EQ(store_.unloads, std::vector<int16_t>({0, 1}));
 }
 
-TEST_F(FrameworkTest, RefusedThirdSampleUnloadsTheTwoAlreadyStored) {
+TEST_F(Framework, RefusedThirdSampleUnloadsTheTwoAlreadyStored) {
     register_loader(first);
     first_script.sample_lengths = {1, 1, 1, 1};
     store_.refuse_load_number = 2;
@@ -134,7 +134,7 @@ TEST_F(FrameworkTest, RefusedThirdSampleUnloadsTheTwoAlreadyStored) {
     EXPECT_EQ(store_.unloads, std::vector<int16_t>({0, 1}));
 }
 
-TEST_F(FrameworkTest, EachLoadStartsFromAClearRecord) {
+TEST_F(Framework, EachLoadStartsFromAClearRecord) {
     register_loader(first);
     first_script.sample_lengths = {1};
     ModulePtr one = load();
@@ -147,13 +147,13 @@ TEST_F(FrameworkTest, EachLoadStartsFromAClearRecord) {
     EXPECT_EQ(one->instrument_count, 1);
 }
 
-TEST_F(FrameworkTest, MissingFileCannotBeOpened) {
+TEST_F(Framework, MissingFileCannotBeOpened) {
     register_loader(first);
     EXPECT_EQ(load_module("/nonexistent/file.mod"), nullptr);
     EXPECT_STREQ(last_error, "Error opening file");
 }
 
-TEST_F(FrameworkTest, ListingNumbersLoadersInChainOrder) {
+TEST_F(Framework, ListingNumbersLoadersInChainOrder) {
     register_loader(first);
     register_loader(second);
     ::testing::internal::CaptureStdout();

@@ -8,7 +8,7 @@
 
 namespace {
 
-class ServicesTest : public ::testing::Test {
+class Services : public ::testing::Test {
   protected:
     void SetUp() override {
         reset_module(working_module());
@@ -26,7 +26,7 @@ class ServicesTest : public ::testing::Test {
     FilePtr file_;
 };
 
-TEST_F(ServicesTest, TrimmedCopy) {
+TEST_F(Services, TrimmedCopy) {
     struct Case {
         std::vector<uint8_t> bytes;
         const char* expected;  // null for no text
@@ -50,7 +50,7 @@ TEST_F(ServicesTest, TrimmedCopy) {
     }
 }
 
-TEST_F(ServicesTest, ReadCommentReplacesControlBytesAndPadsAShortFile) {
+TEST_F(Services, ReadCommentReplacesControlBytesAndPadsAShortFile) {
     use_file({'H', 'i', 10, 200, '!'});
     EXPECT_TRUE(read_comment(0));
     EXPECT_EQ(working_module().comment, nullptr);
@@ -58,7 +58,7 @@ TEST_F(ServicesTest, ReadCommentReplacesControlBytesAndPadsAShortFile) {
     EXPECT_STREQ(working_module().comment.get(), "Hi  !   ");
 }
 
-TEST_F(ServicesTest, PatternsStartAsIdentityWithSixtyFourRows) {
+TEST_F(Services, PatternsStartAsIdentityWithSixtyFourRows) {
     Module& m = working_module();
     m.pattern_count = 2;
     m.channel_count = 3;
@@ -67,7 +67,7 @@ TEST_F(ServicesTest, PatternsStartAsIdentityWithSixtyFourRows) {
     EXPECT_EQ(m.pattern_rows, std::vector<uint16_t>({64, 64}));
 }
 
-TEST_F(ServicesTest, TableSizesAreBoundedAtRecordWidths) {
+TEST_F(Services, TableSizesAreBoundedAtRecordWidths) {
     Module& m = working_module();
     m.pattern_count = 0;
     m.channel_count = 4;
@@ -87,7 +87,7 @@ TEST_F(ServicesTest, TableSizesAreBoundedAtRecordWidths) {
     EXPECT_EQ(allocate_block(2, 40000), nullptr);
 }
 
-TEST_F(ServicesTest, FreshSamplesAreCentredWithoutHandle) {
+TEST_F(Services, FreshSamplesAreCentredWithoutHandle) {
     Instrument instrument;
     EXPECT_TRUE(alloc_samples(instrument));
     EXPECT_TRUE(instrument.samples.empty());
@@ -101,7 +101,7 @@ TEST_F(ServicesTest, FreshSamplesAreCentredWithoutHandle) {
     }
 }
 
-TEST(ByteReaderTest, ReadsBothByteOrdersAndReportsShortReads) {
+TEST(ByteReader, ReadsBothByteOrdersAndReportsShortReads) {
     FilePtr file = open_bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
     ByteReader reader(file.get());
     EXPECT_EQ(reader.size(), 13u);
@@ -119,7 +119,7 @@ TEST(ByteReaderTest, ReadsBothByteOrdersAndReportsShortReads) {
     EXPECT_EQ(std::ftell(file.get()), 13);
 }
 
-TEST(ByteReaderTest, SeekAndSkipStayInsideTheFile) {
+TEST(ByteReader, SeekAndSkipStayInsideTheFile) {
     FilePtr file = open_bytes({1, 2, 3, 4});
     ByteReader reader(file.get());
     EXPECT_TRUE(reader.seek(4));

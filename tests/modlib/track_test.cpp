@@ -8,7 +8,7 @@
 
 namespace {
 
-class TrackTest : public ::testing::Test {
+class TrackWriting : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(track_writer_init()); }
     void TearDown() override { track_writer_free(); }
@@ -24,24 +24,24 @@ class TrackTest : public ::testing::Test {
     }
 };
 
-TEST_F(TrackTest, SixtyFourEmptyRowsAreEightFullRepeatsAndATerminator) {
+TEST_F(TrackWriting, SixtyFourEmptyRowsAreEightFullRepeatsAndATerminator) {
     const Track track = build(64, [](int) {});
     EXPECT_EQ(track, Track({225, 225, 225, 225, 225, 225, 225, 225, 0}));
     EXPECT_EQ(track_length(track.data()), 9);
     EXPECT_EQ(track_row_count(track.data()), 64u);
 }
 
-TEST_F(TrackTest, EffectZeroWithDataZeroWritesNothing) {
+TEST_F(TrackWriting, EffectZeroWithDataZeroWritesNothing) {
     const Track track = build(1, [](int) { track_put_pt_effect(0, 0); });
     EXPECT_EQ(track, Track({1, 0}));
 }
 
-TEST_F(TrackTest, NineEqualRowsAreARepeatSevenEntryAndOneMore) {
+TEST_F(TrackWriting, NineEqualRowsAreARepeatSevenEntryAndOneMore) {
     const Track track = build(9, [](int) { track_put_note(48); });
     EXPECT_EQ(track, Track({3 | 7 << 5, OP_NOTE, 48, 3, OP_NOTE, 48, 0}));
 }
 
-TEST_F(TrackTest, RowsDifferingOnlyInOrderStayApart) {
+TEST_F(TrackWriting, RowsDifferingOnlyInOrderStayApart) {
     const Track track = build(2, [](int r) {
         if (r == 0) {
             track_put_note(1);
@@ -54,12 +54,12 @@ TEST_F(TrackTest, RowsDifferingOnlyInOrderStayApart) {
     EXPECT_EQ(track, Track({5, OP_NOTE, 1, OP_INSTRUMENT, 2, 5, OP_INSTRUMENT, 2, OP_NOTE, 1, 0}));
 }
 
-TEST_F(TrackTest, FirstRowIsNeverFoldedIntoTheEmptyStart) {
+TEST_F(TrackWriting, FirstRowIsNeverFoldedIntoTheEmptyStart) {
     const Track track = build(2, [](int) {});
     EXPECT_EQ(track, Track({1 | 1 << 5, 0}));
 }
 
-TEST_F(TrackTest, WriterGrowsForLongTracks) {
+TEST_F(TrackWriting, WriterGrowsForLongTracks) {
     // 64 distinct rows of 10 operation bytes each: far beyond the first 128 bytes.
     const Track track = build(64, [](int r) {
         track_put_note(static_cast<uint8_t>(r));
@@ -73,7 +73,7 @@ TEST_F(TrackTest, WriterGrowsForLongTracks) {
     EXPECT_TRUE(track_is_well_formed(track.data(), track.size()));
 }
 
-TEST_F(TrackTest, BufferStopsGrowingAtItsSixteenBitLimit) {
+TEST_F(TrackWriting, BufferStopsGrowingAtItsSixteenBitLimit) {
     // Far more distinct rows than 64 KiB can hold: nothing is written past the buffer, and a
     // track that lost bytes is not handed out half-encoded.
     last_error = nullptr;
@@ -89,7 +89,7 @@ TEST_F(TrackTest, BufferStopsGrowingAtItsSixteenBitLimit) {
     EXPECT_EQ(build(2, [](int) {}), Track({1 | 1 << 5, 0}));
 }
 
-TEST_F(TrackTest, FindRowAndReadOperations) {
+TEST_F(TrackWriting, FindRowAndReadOperations) {
     const Track empty = build(64, [](int) {});
     EXPECT_EQ(track_find_row(empty.data(), 8), empty.data() + 1);
     EXPECT_EQ(track_find_row(empty.data(), 63), empty.data() + 7);
@@ -108,7 +108,7 @@ TEST_F(TrackTest, FindRowAndReadOperations) {
     EXPECT_EQ(row_next_byte(), 0);
 }
 
-TEST_F(TrackTest, Equality) {
+TEST_F(TrackWriting, Equality) {
     const Track a = build(4, [](int r) { track_put_note(static_cast<uint8_t>(r)); });
     const Track longer = build(5, [](int r) { track_put_note(static_cast<uint8_t>(r)); });
     EXPECT_TRUE(tracks_equal(a.data(), a.data()));

@@ -10,14 +10,14 @@ namespace {
 
 using Kind = PortAccess::Kind;
 
-class RecordingBackendTest : public ::testing::Test {
+class PortRecording : public ::testing::Test {
   protected:
     emu::Machine machine{emu::test_config()};
     RecordingBackend recorder{machine};
     PlatformInstall installed{recorder};
 };
 
-TEST_F(RecordingBackendTest, RecordsEveryAccessInOrderAndPassesItOn) {
+TEST_F(PortRecording, RecordsEveryAccessInOrderAndPassesItOn) {
     port_out(0x21, 0xBC);
     EXPECT_EQ(port_in(0x21), 0xBC);  // unscripted: the machine's PIC answers
     port_out_word(0x22C, 0x1234);
@@ -32,7 +32,7 @@ TEST_F(RecordingBackendTest, RecordsEveryAccessInOrderAndPassesItOn) {
     EXPECT_TRUE(recorder.accesses().empty());
 }
 
-TEST_F(RecordingBackendTest, ScriptedReadsComeFirstThenTheAnswerThenTheMachine) {
+TEST_F(PortRecording, ScriptedReadsComeFirstThenTheAnswerThenTheMachine) {
     recorder.script_reads(0x22E, {0x80, 0x00});
     recorder.answer_reads([](uint16_t port, uint16_t& value) {
         if (port != 0x22E) return false;
@@ -48,7 +48,7 @@ TEST_F(RecordingBackendTest, ScriptedReadsComeFirstThenTheAnswerThenTheMachine) 
     EXPECT_EQ(recorder.accesses_in(0x22A, 5).size(), 5u);
 }
 
-TEST_F(RecordingBackendTest, EverythingElseReachesTheMachine) {
+TEST_F(PortRecording, EverythingElseReachesTheMachine) {
     uint16_t segment = dos_alloc(64);
     far_write8(FarPtr{segment, 0}, 7);
     EXPECT_EQ(machine.ram().read8(segment * 16u), 7);

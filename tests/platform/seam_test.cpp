@@ -43,9 +43,9 @@ emu::VirtualTime mode0_edge(emu::VirtualTime written, uint32_t count) {
     return emu::time_of_pit_clock(emu::pit_clock_at(written) + 1 + count);
 }
 
-class SeamTest : public ::testing::Test {
+class Seam : public ::testing::Test {
   protected:
-    explicit SeamTest(emu::MachineConfig config = emu::test_config())
+    explicit Seam(emu::MachineConfig config = emu::test_config())
         : machine(std::move(config)), installed(machine) {
         current = &machine;
         entries.clear();
@@ -56,7 +56,7 @@ class SeamTest : public ::testing::Test {
     PlatformInstall installed;
 };
 
-TEST_F(SeamTest, OneShotHandlerRunsAtEachTerminalCount) {
+TEST_F(Seam, OneShotHandlerRunsAtEachTerminalCount) {
     FarPtr previous = vector_get(8);
     vector_set(8, vector_entry(one_shot_handler));
     uint16_t flags = interrupts_disable();
@@ -74,7 +74,7 @@ TEST_F(SeamTest, OneShotHandlerRunsAtEachTerminalCount) {
     EXPECT_EQ(machine.faults().dropped_irqs, 0u);
 }
 
-TEST_F(SeamTest, MaskedInterruptWaitsForTheFlag) {
+TEST_F(Seam, MaskedInterruptWaitsForTheFlag) {
     vector_set(8, vector_entry(counting_handler));
     uint16_t flags = interrupts_disable();
     EXPECT_EQ(flags & 0x0200, 0x0200);
@@ -86,7 +86,7 @@ TEST_F(SeamTest, MaskedInterruptWaitsForTheFlag) {
     EXPECT_GT(entries[0], mode0_edge(0, 100));
 }
 
-TEST_F(SeamTest, BusyProgramStillSeesTimeThroughPortCost) {
+TEST_F(Seam, BusyProgramStillSeesTimeThroughPortCost) {
     // A poll of the retrace bit ends even though nothing tells the clock to move.
     int polls = 0;
     while (!(port_in(0x3DA) & 0x08)) ++polls;
@@ -94,7 +94,7 @@ TEST_F(SeamTest, BusyProgramStillSeesTimeThroughPortCost) {
     EXPECT_GT(machine.clock().now(), emu::from_us(13000));
 }
 
-TEST_F(SeamTest, HandlerChainsToTheBiosTimer) {
+TEST_F(Seam, HandlerChainsToTheBiosTimer) {
     static FarPtr bios;
     bios = vector_get(8);
     vector_set(8, vector_entry([] {
@@ -106,7 +106,7 @@ TEST_F(SeamTest, HandlerChainsToTheBiosTimer) {
     EXPECT_EQ(machine.bios().ticks(), 5u);
 }
 
-TEST_F(SeamTest, MemoryFilesConsoleAndEnvironment) {
+TEST_F(Seam, MemoryFilesConsoleAndEnvironment) {
     uint16_t segment = dos_alloc(100);
     ASSERT_NE(segment, 0);
     far_write16(FarPtr{segment, 2}, 0xBEEF);
@@ -120,7 +120,7 @@ TEST_F(SeamTest, MemoryFilesConsoleAndEnvironment) {
     EXPECT_EQ(key_read(), 'q');  // no key input: the quit key
 }
 
-class SeamConsoleTest : public SeamTest {
+class SeamConsole : public Seam {
   protected:
     static emu::MachineConfig config_with_console(std::string& out) {
         emu::MachineConfig config = emu::test_config();
@@ -128,11 +128,11 @@ class SeamConsoleTest : public SeamTest {
         config.environment["BLASTER"] = "A220 I7 D1";
         return config;
     }
-    SeamConsoleTest() : SeamTest(config_with_console(printed)) {}
+    SeamConsole() : Seam(config_with_console(printed)) {}
     std::string printed;
 };
 
-TEST_F(SeamConsoleTest, PrintsTheProgramsFormats) {
+TEST_F(SeamConsole, PrintsTheProgramsFormats) {
     console_print("%d %u %ld %lu|%4.4s|%02X %c\n", -5, 7u, -70000L, 4000000000UL, "abcdefg", 0xE,
                   'z');
     std::string long_line(600, 'x');
@@ -141,7 +141,7 @@ TEST_F(SeamConsoleTest, PrintsTheProgramsFormats) {
     EXPECT_STREQ(env_get("BLASTER"), "A220 I7 D1");
 }
 
-TEST_F(SeamTest, ReadsFilesThroughHandles) {
+TEST_F(Seam, ReadsFilesThroughHandles) {
     std::string path = ::testing::TempDir() + "seam_file.bin";
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
@@ -168,7 +168,7 @@ TEST_F(SeamTest, ReadsFilesThroughHandles) {
     EXPECT_EQ(file_open((path + ".missing").c_str()), -1);
 }
 
-TEST_F(SeamTest, ExitRoutinesRunLastFirstAndAtMostEight) {
+TEST_F(Seam, ExitRoutinesRunLastFirstAndAtMostEight) {
     static std::string order;
     order.clear();
     exit_routine_add([] { order += 'a'; });
@@ -179,7 +179,7 @@ TEST_F(SeamTest, ExitRoutinesRunLastFirstAndAtMostEight) {
     EXPECT_EQ(order, "xxxxxxba");
 }
 
-TEST_F(SeamTest, BreakHandlerRunsOnTheProgramsThread) {
+TEST_F(Seam, BreakHandlerRunsOnTheProgramsThread) {
     static int breaks = 0;
     break_handler_set([] {
         ++breaks;
@@ -191,17 +191,17 @@ TEST_F(SeamTest, BreakHandlerRunsOnTheProgramsThread) {
     EXPECT_EQ(breaks, 1);
 }
 
-class LiveSeamTest : public SeamTest {
+class LiveSeam : public Seam {
   protected:
     static emu::MachineConfig live_config() {
         emu::MachineConfig config = emu::test_config();
         config.time = emu::TimeMode::live;
         return config;
     }
-    LiveSeamTest() : SeamTest(live_config()) {}
+    LiveSeam() : Seam(live_config()) {}
 };
 
-TEST_F(LiveSeamTest, RateGeneratorHandlerKeepsToTheWallClock) {
+TEST_F(LiveSeam, RateGeneratorHandlerKeepsToTheWallClock) {
     constexpr uint16_t PERIOD = 11932;  // 10 ms
     // In step with the wall clock first: the setup's calls, slow under ThreadSanitizer on a
     // busy host, count as the program's code and may leave virtual time behind until a wait.

@@ -13,7 +13,7 @@
 
 namespace {
 
-class ArgumentsTest : public ::testing::Test {
+class Arguments : public ::testing::Test {
   protected:
     void SetUp() override {
         previous_ = std::filesystem::current_path();
@@ -42,14 +42,14 @@ class ArgumentsTest : public ::testing::Test {
     std::filesystem::path previous_;
 };
 
-TEST_F(ArgumentsTest, MatchesAreSortedWithinTheirArgumentOnly) {
+TEST_F(Arguments, MatchesAreSortedWithinTheirArgumentOnly) {
     for (const char* name : {"C.S3M", "A.S3M", "B.S3M.bak"}) touch(name);
     EXPECT_EQ(expand({"A.MOD", "*.S3M", "B.XM"}),
               (std::vector<std::string>{"A.MOD", "A.S3M", "C.S3M", "B.XM"}));
     EXPECT_EQ(expand({"?.S3M", "A*"}), (std::vector<std::string>{"A.S3M", "C.S3M", "A.S3M"}));
 }
 
-TEST_F(ArgumentsTest, PatternsKeepTheirDirectoryInFront) {
+TEST_F(Arguments, PatternsKeepTheirDirectoryInFront) {
     std::filesystem::create_directories("mods/deep");
     for (const char* name : {"mods/b.mod", "mods/a.mod", "mods/deep/c.mod"}) touch(name);
     EXPECT_EQ(expand({"mods/*.mod"}), (std::vector<std::string>{"mods/a.mod", "mods/b.mod"}));
@@ -59,7 +59,7 @@ TEST_F(ArgumentsTest, PatternsKeepTheirDirectoryInFront) {
     EXPECT_EQ(expand({"./mods/deep/*"}), (std::vector<std::string>{"./mods/deep/c.mod"}));
 }
 
-TEST_F(ArgumentsTest, OnlyOrdinaryVisibleFilesMatch) {
+TEST_F(Arguments, OnlyOrdinaryVisibleFilesMatch) {
     touch("song.mod");
     touch(".hidden.mod");
     std::filesystem::create_directory("folder.mod");
@@ -72,7 +72,7 @@ TEST_F(ArgumentsTest, OnlyOrdinaryVisibleFilesMatch) {
               (std::vector<std::string>{".hidden.mod", "folder.mod", "link.mod", "song.mod"}));
 }
 
-TEST_F(ArgumentsTest, UnmatchedPatternsAndPlainNamesStayAsTyped) {
+TEST_F(Arguments, UnmatchedPatternsAndPlainNamesStayAsTyped) {
     touch("x.mod");
     EXPECT_EQ(
         expand({"*.xm", "missing.mod", "nowhere/*.mod", "x.mod", "[x].mod"}),
@@ -80,7 +80,7 @@ TEST_F(ArgumentsTest, UnmatchedPatternsAndPlainNamesStayAsTyped) {
     EXPECT_EQ(expand({}), std::vector<std::string>{});
 }
 
-TEST_F(ArgumentsTest, SearchGivesEachMatchOnce) {
+TEST_F(Arguments, SearchGivesEachMatchOnce) {
     for (const char* name : {"one.mod", "two.mod", "three.s3m"}) touch(name);
     std::vector<std::string> found;
     for (const char* match = first_match("*.mod", MATCH_ORDINARY_FILES); match != nullptr;

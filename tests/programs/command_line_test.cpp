@@ -48,7 +48,7 @@ ProgramRun run(const Program& program, const std::vector<std::string>& arguments
                        setup);
 }
 
-TEST(CommandLineTest, HelpVersionAndUnknownOptions) {
+TEST(CommandLine, HelpVersionAndUnknownOptions) {
     struct Case {
         const Program& program;
         std::vector<std::string> arguments;
@@ -100,7 +100,7 @@ TEST(CommandLineTest, HelpVersionAndUnknownOptions) {
 
 // A FIFO would make open wait for a writer; both programs refuse it at once, as any input
 // that is not a plain file, and tunetag goes on with the next file.
-TEST(CommandLineTest, InputsThatAreNotPlainFilesAreRefusedWithoutWaiting) {
+TEST(CommandLine, InputsThatAreNotPlainFilesAreRefusedWithoutWaiting) {
     const TempDir folder;
     ASSERT_EQ(mkfifo((folder.path() / "pipe.mod").c_str(), 0600), 0);
     std::filesystem::create_directory(folder.path() / "dir.mod");

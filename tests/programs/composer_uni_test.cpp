@@ -153,7 +153,7 @@ std::vector<S669Layout> crafted_songs() {
     return {plain, extended};
 }
 
-class ComposerUniTest : public ::testing::Test {
+class ComposerUni : public ::testing::Test {
   protected:
     std::vector<uint8_t> converted(const std::filesystem::path& source) {
         const ProgramRun run =
@@ -166,7 +166,7 @@ class ComposerUniTest : public ::testing::Test {
     TempDir output;
 };
 
-TEST_F(ComposerUniTest, EveryGenerated669ModuleConvertsToTheDescribedBytes) {
+TEST_F(ComposerUni, EveryGenerated669ModuleConvertsToTheDescribedBytes) {
     const ProgramRun made = run_program(built_program("tools", "make_demo_s3m_xm_mtm_669_stm"),
                                         {inputs.path().string()}, inputs.path());
     ASSERT_EQ(made.status, 0) << made.err;
@@ -201,7 +201,7 @@ std::vector<uint8_t> uni_with_64_row_tracks_and_a_31_row_pattern() {
     return out.bytes({9, 8, 7, 6}).take();
 }
 
-TEST_F(ComposerUniTest, StoredFileWithTracksLongerThanTheirPatternLoads) {
+TEST_F(ComposerUni, StoredFileWithTracksLongerThanTheirPatternLoads) {
     const std::vector<uint8_t> stored = uni_with_64_row_tracks_and_a_31_row_pattern();
     const auto source = inputs.write("stored.UNI", stored);
     EXPECT_EQ(converted(source), stored);

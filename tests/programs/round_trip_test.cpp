@@ -32,14 +32,14 @@ void expect_round_trips(const std::vector<std::filesystem::path>& sources) {
     }
 }
 
-TEST(RoundTripTest, CorpusModules) {
+TEST(RoundTrip, CorpusModules) {
     const auto files = corpus_files("mod");
     if (files.empty()) GTEST_SKIP() << "no corpus";
     expect_round_trips(files);
 }
 
 // XM and S3M files bring what MODs lack: envelopes, note maps, 16-bit and delta samples.
-TEST(RoundTripTest, CorpusModulesOfOtherFormats) {
+TEST(RoundTrip, CorpusModulesOfOtherFormats) {
     std::vector<std::filesystem::path> files = corpus_files("s3m");
     const auto xm = corpus_files("xm");
     files.insert(files.end(), xm.begin(), xm.end());
@@ -59,7 +59,7 @@ std::vector<std::filesystem::path> generated_modules(const std::string& generato
     return files;
 }
 
-TEST(RoundTripTest, GeneratedModules) {
+TEST(RoundTrip, GeneratedModules) {
     const TempDir generated;
     const auto files = generated_modules("make_demo_mods", generated);
     ASSERT_EQ(files.size(), 3u);
@@ -68,7 +68,7 @@ TEST(RoundTripTest, GeneratedModules) {
 
 // No real files of these formats are at hand: one generated module of each (MED twice, in
 // both block formats).
-TEST(RoundTripTest, GeneratedUltFarDsmMedModules) {
+TEST(RoundTrip, GeneratedUltFarDsmMedModules) {
     const TempDir generated;
     const auto files = generated_modules("make_demo_ult_far_dsm_med", generated);
     ASSERT_EQ(files.size(), 5u);
@@ -78,7 +78,7 @@ TEST(RoundTripTest, GeneratedUltFarDsmMedModules) {
 // MTM, 669 and STM have no corpus files either; the generated S3M and XM add what the
 // corpus ones may lack together (an envelope with sustain and loop, a 16-bit delta sample,
 // a pattern of 32 rows, an order list with markers).
-TEST(RoundTripTest, GeneratedTrackerModules) {
+TEST(RoundTrip, GeneratedTrackerModules) {
     const TempDir generated;
     const auto files = generated_modules("make_demo_s3m_xm_mtm_669_stm", generated);
     ASSERT_EQ(files.size(), 5u);

@@ -35,7 +35,7 @@ ModSong small_song() {
     return song;
 }
 
-class TunepackTest : public ::testing::Test {
+class Tunepack : public ::testing::Test {
   protected:
     ProgramRun tunepack(const std::vector<std::string>& arguments, const ProgramSetup& setup = {}) {
         return run_program(built_program("tunepack", "tunepack"), arguments, work.path(), setup);
@@ -45,7 +45,7 @@ class TunepackTest : public ::testing::Test {
     TempDir inputs;  // somewhere else
 };
 
-TEST_F(TunepackTest, ConvertsAnAbsolutePathIntoTheCurrentDirectory) {
+TEST_F(Tunepack, ConvertsAnAbsolutePathIntoTheCurrentDirectory) {
     const auto source = inputs.write("small.mod", write_mod(small_song()));
     const ProgramRun run = tunepack({source.string()});
     EXPECT_EQ(run.status, 0);
@@ -68,7 +68,7 @@ TEST_F(TunepackTest, ConvertsAnAbsolutePathIntoTheCurrentDirectory) {
     EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
 }
 
-TEST_F(TunepackTest, ConvertingAUniFileAgainGivesTheSameBytes) {
+TEST_F(Tunepack, ConvertingAUniFileAgainGivesTheSameBytes) {
     const auto source = inputs.write("small.mod", write_mod(small_song()));
     ASSERT_EQ(
         run_program(built_program("tunepack", "tunepack"), {source.string()}, inputs.path()).status,
@@ -79,7 +79,7 @@ TEST_F(TunepackTest, ConvertingAUniFileAgainGivesTheSameBytes) {
     EXPECT_EQ(read_file(work.path() / "small.UNI"), read_file(inputs.path() / "small.UNI"));
 }
 
-TEST_F(TunepackTest, WildcardsTakeOrdinaryFilesSortedPerArgument) {
+TEST_F(Tunepack, WildcardsTakeOrdinaryFilesSortedPerArgument) {
     const std::vector<uint8_t> bytes = write_mod(small_song());
     for (const char* name : {"b.mod", "a.mod", ".hidden.mod", "A.MOD"})
         (void)inputs.write(name, bytes);
@@ -99,13 +99,13 @@ TEST_F(TunepackTest, WildcardsTakeOrdinaryFilesSortedPerArgument) {
               (std::vector<std::string>{"A.UNI", "a.UNI", "b.UNI", "z.UNI", "z.mod"}));
 }
 
-TEST_F(TunepackTest, PatternWithoutMatchIsReportedAsTyped) {
+TEST_F(Tunepack, PatternWithoutMatchIsReportedAsTyped) {
     const ProgramRun run = tunepack({"*.xm"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, BANNER + "In file : *.xm\nTunePack Error: Error opening input file\n");
 }
 
-TEST_F(TunepackTest, FirstFailureEndsTheRunWithStatusOne) {
+TEST_F(Tunepack, FirstFailureEndsTheRunWithStatusOne) {
     const auto good = inputs.write("good.mod", write_mod(small_song()));
     const auto later = inputs.write("later.mod", write_mod(small_song()));
     const ProgramRun run = tunepack({good.string(), "missing.mod", later.string()});
@@ -119,7 +119,7 @@ TEST_F(TunepackTest, FirstFailureEndsTheRunWithStatusOne) {
     EXPECT_EQ(tunepack({"folder.mod"}).status, 1);
 }
 
-TEST_F(TunepackTest, FailedLoadLeavesAnExistingOutputAlone) {
+TEST_F(Tunepack, FailedLoadLeavesAnExistingOutputAlone) {
     (void)work.write("song.UNI", {'k', 'e', 'e', 'p'});
     const auto source = inputs.write("song.mod", std::vector<uint8_t>(2000, 'x'));
     const ProgramRun run = tunepack({source.string()});
@@ -130,14 +130,14 @@ TEST_F(TunepackTest, FailedLoadLeavesAnExistingOutputAlone) {
     EXPECT_EQ(read_file(work.path() / "song.UNI"), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
 }
 
-TEST_F(TunepackTest, ExistingOutputIsReplacedOnSuccess) {
+TEST_F(Tunepack, ExistingOutputIsReplacedOnSuccess) {
     (void)work.write("small.UNI", {'o', 'l', 'd'});
     const auto source = inputs.write("small.mod", write_mod(small_song()));
     EXPECT_EQ(tunepack({source.string()}).status, 0);
     EXPECT_GT(read_file(work.path() / "small.UNI").size(), 1000u);
 }
 
-TEST_F(TunepackTest, OutputThatIsTheInputIsRefused) {
+TEST_F(Tunepack, OutputThatIsTheInputIsRefused) {
     const auto source = inputs.write("small.mod", write_mod(small_song()));
     ASSERT_EQ(
         run_program(built_program("tunepack", "tunepack"), {source.string()}, work.path()).status,
@@ -160,7 +160,7 @@ TEST_F(TunepackTest, OutputThatIsTheInputIsRefused) {
     EXPECT_EQ(folder_names(work.path()), (std::vector<std::string>{"small.UNI", "sub"}));
 }
 
-TEST_F(TunepackTest, MissingSampleBytesArePaddedWithAWarning) {
+TEST_F(Tunepack, MissingSampleBytesArePaddedWithAWarning) {
     std::vector<uint8_t> bytes = write_mod(small_song());
     bytes.resize(bytes.size() - 50);
     const auto source = inputs.write("cut.mod", bytes);
@@ -177,7 +177,7 @@ TEST_F(TunepackTest, MissingSampleBytesArePaddedWithAWarning) {
     EXPECT_EQ(loaded_dump(work.path() / "cut.UNI"), loaded_dump(padded, Folding::FOLDED));
 }
 
-TEST_F(TunepackTest, SampleClaimingFarMoreDataThanThereIsIsRefused) {
+TEST_F(Tunepack, SampleClaimingFarMoreDataThanThereIsIsRefused) {
     XmSong song;
     song.orders = {0};
     song.patterns.resize(1);
@@ -200,7 +200,7 @@ TEST_F(TunepackTest, SampleClaimingFarMoreDataThanThereIsIsRefused) {
     EXPECT_TRUE(folder_names(work.path()).empty());
 }
 
-TEST_F(TunepackTest, WriteErrorLeavesNoOutputBehind) {
+TEST_F(Tunepack, WriteErrorLeavesNoOutputBehind) {
     (void)work.write("small.UNI", std::vector<uint8_t>(10, 1));
     const auto source = inputs.write("small.mod", write_mod(small_song()));
     ProgramSetup full_disk;
@@ -234,7 +234,7 @@ void empty_folder(const TempDir& folder) {
 
 // What is an option is decided from the arguments as typed: a matched file name beginning
 // with "-" is a file, an argument after the first name is a name, "--" ends the options.
-TEST_F(TunepackTest, OptionsComeBeforeTheNamesAsTyped) {
+TEST_F(Tunepack, OptionsComeBeforeTheNamesAsTyped) {
     struct Case {
         std::vector<std::string> arguments;
         int status;
@@ -264,7 +264,7 @@ TEST_F(TunepackTest, OptionsComeBeforeTheNamesAsTyped) {
     }
 }
 
-TEST_F(TunepackTest, KeepGoingConvertsEveryFileAndCounts) {
+TEST_F(Tunepack, KeepGoingConvertsEveryFileAndCounts) {
     const std::string good = inputs.write("good.mod", write_mod(small_song())).string();
     const std::string later = inputs.write("later.mod", write_mod(small_song())).string();
     const std::string bad = inputs.write("bad.mod", std::vector<uint8_t>(2000, 'x')).string();
@@ -304,7 +304,7 @@ TEST_F(TunepackTest, KeepGoingConvertsEveryFileAndCounts) {
     }
 }
 
-TEST_F(TunepackTest, OutputFolderTakesTheUniFiles) {
+TEST_F(Tunepack, OutputFolderTakesTheUniFiles) {
     const auto source = inputs.write("small.mod", write_mod(small_song()));
     ASSERT_EQ(tunepack({source.string()}).status, 0);
     const std::vector<uint8_t> expected = read_file(work.path() / "small.UNI");
@@ -333,7 +333,7 @@ TEST_F(TunepackTest, OutputFolderTakesTheUniFiles) {
 
 // The second input of a run whose output name the first already took is refused, instead
 // of silently replacing what the run just wrote; a file from before the run is replaced.
-TEST_F(TunepackTest, SecondInputOfTheSameOutputNameIsRefused) {
+TEST_F(Tunepack, SecondInputOfTheSameOutputNameIsRefused) {
     ModSong first = small_song();
     first.name = "First";
     ModSong second = small_song();
@@ -379,7 +379,7 @@ std::vector<uint8_t> many_tracks() {
 
 // The percentage is for someone watching a terminal, once per value it takes; a file or a
 // pipe gets the closing line alone, and -q leaves only errors.
-TEST_F(TunepackTest, ProgressOnATerminalOnlyAndOncePerPercentage) {
+TEST_F(Tunepack, ProgressOnATerminalOnlyAndOncePerPercentage) {
     const auto source = inputs.write("many.mod", many_tracks());
     std::string every_percentage;
     for (int percent = 0; percent < 100; ++percent)
@@ -417,7 +417,7 @@ TEST_F(TunepackTest, ProgressOnATerminalOnlyAndOncePerPercentage) {
 
 // Every error line keeps its fixed text; the line on standard error names the file and
 // gives the system's reason where there is one.
-TEST_F(TunepackTest, EachErrorNamesTheFileAndTheReason) {
+TEST_F(Tunepack, EachErrorNamesTheFileAndTheReason) {
     const std::vector<uint8_t> song = write_mod(small_song());
     const std::string long_name(255, 'n');
     struct Case {
@@ -557,7 +557,7 @@ bool temporary_file_appears(const std::filesystem::path& folder) {
 
 // A signal in the middle of a conversion removes the hidden temporary file and leaves the
 // existing output as it was; the program still ends by that signal.
-TEST_F(TunepackTest, SignalDuringConversionLeavesNoTemporaryFile) {
+TEST_F(Tunepack, SignalDuringConversionLeavesNoTemporaryFile) {
     // Sample data cut off: the warning about it goes to standard error while the temporary
     // file exists, and waits there on the full pipe.
     S669Layout song;
@@ -589,7 +589,7 @@ TEST_F(TunepackTest, SignalDuringConversionLeavesNoTemporaryFile) {
 }
 
 // Control characters of a song name reach the terminal as "?"; the UNI file keeps them.
-TEST_F(TunepackTest, SongNamesShowControlCharactersVisibly) {
+TEST_F(Tunepack, SongNamesShowControlCharactersVisibly) {
     const auto source = inputs.write("small.mod", write_mod(small_song()));
     ASSERT_EQ(
         run_program(built_program("tunepack", "tunepack"), {source.string()}, inputs.path()).status,

@@ -33,7 +33,7 @@ bool has_sound(const RecordedWav& wav) {
                        [](double v) { return std::abs(v) > 0.01; });
 }
 
-class TuneplayTest : public ::testing::Test {
+class Tuneplay : public ::testing::Test {
   protected:
     ProgramRun tuneplay(const std::vector<std::string>& arguments, ProgramSetup setup = {}) {
         // The machine's own variables would change what is rendered.
@@ -59,7 +59,7 @@ class TuneplayTest : public ::testing::Test {
     TempDir work;
 };
 
-TEST_F(TuneplayTest, RendersEachTrackerOnEachCardToTheSongsLengthAndTheSameBytesAgain) {
+TEST_F(Tuneplay, RendersEachTrackerOnEachCardToTheSongsLengthAndTheSameBytesAgain) {
     write_songs();
     for (const Song& song : SONGS) {
         const double seconds = song_seconds(song.file);
@@ -84,7 +84,7 @@ TEST_F(TuneplayTest, RendersEachTrackerOnEachCardToTheSongsLengthAndTheSameBytes
     }
 }
 
-TEST_F(TuneplayTest, NamesTheSongAndItsCardAndShowsWherePlayStands) {
+TEST_F(Tuneplay, NamesTheSongAndItsCardAndShowsWherePlayStands) {
     write_songs();
     const ProgramRun run = tuneplay({"-o", "out.wav", "eight.mod"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -101,7 +101,7 @@ TEST_F(TuneplayTest, NamesTheSongAndItsCardAndShowsWherePlayStands) {
 
 // Keys at given times in a session of deterministic time: the next file, a pause that holds
 // the song where it was, the previous file, quit.
-TEST_F(TuneplayTest, KeysMoveBetweenTheFilesAndPause) {
+TEST_F(Tuneplay, KeysMoveBetweenTheFilesAndPause) {
     write_songs();
     ProgramSetup session;
     session.environment = {{"TUNEKIT_TIME", "deterministic"},
@@ -121,7 +121,7 @@ TEST_F(TuneplayTest, KeysMoveBetweenTheFilesAndPause) {
     EXPECT_EQ(run.out.substr(paused + 11, held.size() + 1), held + "\n") << run.out;
 }
 
-TEST_F(TuneplayTest, TicksAreTheTraceOfTunetrace) {
+TEST_F(Tuneplay, TicksAreTheTraceOfTunetrace) {
     write_songs();
     for (const Song& song : SONGS) {
         const ProgramRun run = tuneplay({"--ticks", song.file});
@@ -131,7 +131,7 @@ TEST_F(TuneplayTest, TicksAreTheTraceOfTunetrace) {
     }
 }
 
-TEST_F(TuneplayTest, TimeLimitAndLoopSetTheRendersLength) {
+TEST_F(Tuneplay, TimeLimitAndLoopSetTheRendersLength) {
     write_songs();
     struct Case {
         std::vector<std::string> arguments;
@@ -150,7 +150,7 @@ TEST_F(TuneplayTest, TimeLimitAndLoopSetTheRendersLength) {
     }
 }
 
-TEST_F(TuneplayTest, RateAndCardSetTheWavFormat) {
+TEST_F(Tuneplay, RateAndCardSetTheWavFormat) {
     write_songs();
     struct Case {
         std::vector<std::string> arguments;
@@ -174,7 +174,7 @@ TEST_F(TuneplayTest, RateAndCardSetTheWavFormat) {
     }
 }
 
-TEST_F(TuneplayTest, OptionErrorsAndRequestsForHelp) {
+TEST_F(Tuneplay, OptionErrorsAndRequestsForHelp) {
     write_songs();
     struct Case {
         std::vector<std::string> arguments;
@@ -207,7 +207,7 @@ TEST_F(TuneplayTest, OptionErrorsAndRequestsForHelp) {
     EXPECT_FALSE(std::filesystem::exists(work.path() / "x.wav"));
 }
 
-TEST_F(TuneplayTest, AFileAfterTheOptionsEndIsAFileWhateverItsName) {
+TEST_F(Tuneplay, AFileAfterTheOptionsEndIsAFileWhateverItsName) {
     (void)work.write("-t", eight_channel_mod());
     const ProgramRun run = tuneplay({"-q", "-o", "out.wav", "--", "-t"});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -217,7 +217,7 @@ TEST_F(TuneplayTest, AFileAfterTheOptionsEndIsAFileWhateverItsName) {
 // A missing file, a damaged UNI file, an Impulse Tracker file (a format the library does not
 // read) and a text are each named with the loader's text; the good files around them are
 // still rendered, each into its own numbered file.
-TEST_F(TuneplayTest, FilesThatDoNotLoadAreNamedAndTheOthersStillPlay) {
+TEST_F(Tuneplay, FilesThatDoNotLoadAreNamedAndTheOthersStillPlay) {
     write_songs();
     std::vector<uint8_t> uni = {'U', 'N', '0', '4', 8, 0, 0};
     (void)work.write("damaged.uni", uni);
@@ -245,7 +245,7 @@ TEST_F(TuneplayTest, FilesThatDoNotLoadAreNamedAndTheOthersStillPlay) {
                                         "out-5.wav", "song.it", "speed.xm", "tempo.s3m"}));
 }
 
-TEST_F(TuneplayTest, AWavFileThatCannotBeWrittenLeavesNothingUnderItsName) {
+TEST_F(Tuneplay, AWavFileThatCannotBeWrittenLeavesNothingUnderItsName) {
     write_songs();
     const ProgramRun missing_folder = tuneplay({"-o", "nowhere/out.wav", "eight.mod"});
     EXPECT_EQ(missing_folder.status, 1);
@@ -289,7 +289,7 @@ TEST_F(TuneplayTest, ASongOfSilenceRendersAsSilence) {
 }
 
 // A render never harms the file it replaces unless it completes.
-TEST_F(TuneplayTest, AFailedRenderKeepsTheOldFile) {
+TEST_F(Tuneplay, AFailedRenderKeepsTheOldFile) {
     const std::vector<uint8_t> old = {'o', 'l', 'd'};
     (void)work.write("out.wav", old);
     (void)work.write("bad.mod", {1, 2, 3});
@@ -298,7 +298,7 @@ TEST_F(TuneplayTest, AFailedRenderKeepsTheOldFile) {
 }
 
 // The Ultrasound's memory holds 256 KiB here; three samples of 128 KiB do not fit.
-TEST_F(TuneplayTest, SamplesTooLargeForTheUltrasoundPlayOnTheSoundBlaster16) {
+TEST_F(Tuneplay, SamplesTooLargeForTheUltrasoundPlayOnTheSoundBlaster16) {
     ModSong song;
     song.patterns.emplace_back(4);
     for (uint8_t s = 0; s < 3; ++s) {
@@ -320,7 +320,7 @@ TEST_F(TuneplayTest, SamplesTooLargeForTheUltrasoundPlayOnTheSoundBlaster16) {
     EXPECT_NE(run.out.find("Card    : Soundblaster & compatibles"), std::string::npos) << run.out;
 }
 
-TEST_F(TuneplayTest, WithoutAnAudioDeviceItSaysSoAndWritesNothing) {
+TEST_F(Tuneplay, WithoutAnAudioDeviceItSaysSoAndWritesNothing) {
     write_songs();
     ProgramSetup no_device;
     no_device.environment = {{"SDL_AUDIODRIVER", "no-such-driver"}};

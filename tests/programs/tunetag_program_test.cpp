@@ -27,7 +27,7 @@ std::string visible(std::string text) {
     return text;
 }
 
-class TunetagTest : public ::testing::Test {
+class Tunetag : public ::testing::Test {
   protected:
     void SetUp() override {
         // The stand-in shell writes each argument it gets on a line of its own, then a blank.
@@ -58,7 +58,7 @@ class TunetagTest : public ::testing::Test {
     std::filesystem::path shell_;
 };
 
-TEST_F(TunetagTest, RunsTheShellDirectlyWithAQuotedNameAndACleanedSong) {
+TEST_F(Tunetag, RunsTheShellDirectlyWithAQuotedNameAndACleanedSong) {
     (void)work.write("one.mod", song_named("First tune"));
     (void)work.write("two words.mod", song_named("A \"b\" <1%> & c|d^e"));
     const ProgramRun run = tunetag({"*.mod"});
@@ -73,7 +73,7 @@ TEST_F(TunetagTest, RunsTheShellDirectlyWithAQuotedNameAndACleanedSong) {
                                shell_call("describe \"two words.mod\" \"A b 1  cde\""));
 }
 
-TEST_F(TunetagTest, ShellIsFoundAlongThePath) {
+TEST_F(Tunetag, ShellIsFoundAlongThePath) {
     (void)work.write("one.mod", song_named("Found"));
     ProgramSetup setup;
     setup.environment = {{"SHELL_LOG", (tools.path() / "log").string()},
@@ -86,7 +86,7 @@ TEST_F(TunetagTest, ShellIsFoundAlongThePath) {
     EXPECT_EQ(shell_log(), shell_call("describe one.mod \"Found\""));
 }
 
-TEST_F(TunetagTest, AFileThatFailsDoesNotStopTheOthers) {
+TEST_F(Tunetag, AFileThatFailsDoesNotStopTheOthers) {
     (void)work.write("a.mod", song_named("Alpha"));
     (void)work.write("bad.mod", std::vector<uint8_t>(3000, 'x'));
     (void)work.write("c.mod", song_named("Gamma"));
@@ -103,7 +103,7 @@ TEST_F(TunetagTest, AFileThatFailsDoesNotStopTheOthers) {
 }
 
 // A file that is not described says why on standard error; none of them is a failure.
-TEST_F(TunetagTest, AFileNotDescribedSaysWhy) {
+TEST_F(Tunetag, AFileNotDescribedSaysWhy) {
     struct Case {
         std::string file;
         std::string song;
@@ -133,7 +133,7 @@ TEST_F(TunetagTest, AFileNotDescribedSaysWhy) {
 }
 
 // A shell that cannot be started is a failure of that file; the others are still tried.
-TEST_F(TunetagTest, AShellThatCannotBeStartedFailsTheFile) {
+TEST_F(Tunetag, AShellThatCannotBeStartedFailsTheFile) {
     (void)work.write("a.mod", song_named("Alpha"));
     (void)work.write("b.mod", song_named("Beta"));
     (void)tools.write("plain", {'#', '!'});  // not executable
@@ -161,7 +161,7 @@ TEST_F(TunetagTest, AShellThatCannotBeStartedFailsTheFile) {
 
 // Control characters of a song name never reach the shell's command line, where a line end
 // would end the command and start another, nor the terminal.
-TEST_F(TunetagTest, ControlCharactersOfSongNamesReachNeitherShellNorTerminal) {
+TEST_F(Tunetag, ControlCharactersOfSongNamesReachNeitherShellNorTerminal) {
     const auto source = work.write("source.mod", song_named("Placeholder"));
     ASSERT_EQ(
         run_program(built_program("tunepack", "tunepack"), {source.string()}, tools.path()).status,
@@ -189,7 +189,7 @@ TEST_F(TunetagTest, ControlCharactersOfSongNamesReachNeitherShellNorTerminal) {
     }
 }
 
-TEST_F(TunetagTest, WithoutComspecItSaysSoOnceAndGoesOn) {
+TEST_F(Tunetag, WithoutComspecItSaysSoOnceAndGoesOn) {
     (void)work.write("a.mod", song_named("Alpha"));
     (void)work.write("b.mod", song_named("Beta"));
     const ProgramRun run = tunetag({"a.mod", "b.mod"}, false);
@@ -200,7 +200,7 @@ TEST_F(TunetagTest, WithoutComspecItSaysSoOnceAndGoesOn) {
     EXPECT_EQ(shell_log(), "");
 }
 
-TEST_F(TunetagTest, SampleDataIsNeverRead) {
+TEST_F(Tunetag, SampleDataIsNeverRead) {
     std::vector<uint8_t> bytes = song_named("Cut short");
     bytes.resize(bytes.size() - 90);
     (void)work.write("cut.mod", bytes);

@@ -14,7 +14,7 @@ std::vector<uint8_t> short_song() {
     return write_mod(song);
 }
 
-class TunetraceTest : public ::testing::Test {
+class Tunetrace : public ::testing::Test {
   protected:
     ProgramRun tunetrace(const std::vector<std::string>& arguments) {
         return run_program(built_program("tunetrace", "tunetrace"), arguments, work.path());
@@ -22,7 +22,7 @@ class TunetraceTest : public ::testing::Test {
     TempDir work;
 };
 
-TEST_F(TunetraceTest, UsageWithoutOneFile) {
+TEST_F(Tunetrace, UsageWithoutOneFile) {
     for (const std::vector<std::string>& arguments :
          std::vector<std::vector<std::string>>{{}, {"-h"}, {"a.mod", "b.mod"}}) {
         const ProgramRun run = tunetrace(arguments);
@@ -32,14 +32,14 @@ TEST_F(TunetraceTest, UsageWithoutOneFile) {
     }
 }
 
-TEST_F(TunetraceTest, AFileThatDoesNotLoadIsAnError) {
+TEST_F(Tunetrace, AFileThatDoesNotLoadIsAnError) {
     const ProgramRun run = tunetrace({"missing.mod"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "TuneTrace Error: Error opening file\n");
 }
 
-TEST_F(TunetraceTest, TracesTheSongToItsEnd) {
+TEST_F(Tunetrace, TracesTheSongToItsEnd) {
     (void)work.write("song.mod", short_song());
     const ProgramRun run = tunetrace({"song.mod"});
     EXPECT_EQ(run.status, 0);
@@ -49,7 +49,7 @@ TEST_F(TunetraceTest, TracesTheSongToItsEnd) {
     EXPECT_NE(run.out.find("\n# end song_ms=480.000\n"), std::string::npos);
 }
 
-TEST_F(TunetraceTest, AUniFileTracesAsItsSource) {
+TEST_F(Tunetrace, AUniFileTracesAsItsSource) {
     (void)work.write("song.mod", short_song());
     const ProgramRun pack =
         run_program(built_program("tunepack", "tunepack"), {"song.mod"}, work.path());

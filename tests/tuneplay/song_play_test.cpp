@@ -43,13 +43,13 @@ int wait_key(uint16_t ms) {
     return KEY_NONE;
 }
 
-class SongPlayTest : public ::testing::Test {
+class SongPlay : public ::testing::Test {
   protected:
-    SongPlayTest() : installed_(machine_) {
+    SongPlay() : installed_(machine_) {
         machine = &machine_;
         song_path_ = work_.write("eight.mod", eight_channel_mod());
     }
-    ~SongPlayTest() override { machine = nullptr; }
+    ~SongPlay() override { machine = nullptr; }
     static void SetUpTestSuite() { register_all_loaders(); }
 
     emu::MachineConfig config() {
@@ -86,7 +86,7 @@ class SongPlayTest : public ::testing::Test {
     PlatformInstall installed_;
 };
 
-TEST_F(SongPlayTest, ArrowsMoveThroughThePositions) {
+TEST_F(SongPlay, ArrowsMoveThroughThePositions) {
     struct Case {
         std::deque<std::pair<uint32_t, int>> keys;
         uint32_t played_ms;  // the song's own length, the positions skipped and replayed
@@ -108,7 +108,7 @@ TEST_F(SongPlayTest, ArrowsMoveThroughThePositions) {
     }
 }
 
-TEST_F(SongPlayTest, APauseHoldsTheSongAndOtherKeysEndIt) {
+TEST_F(SongPlay, APauseHoldsTheSongAndOtherKeysEndIt) {
     PlayEnd end = PLAY_FAILED;
     EXPECT_NEAR(play_with({{1000, KEY_PAUSE}, {4000, KEY_PAUSE}}, end), SONG_MS + 3000, 100);
     EXPECT_EQ(end, PLAY_ENDED);

@@ -40,7 +40,7 @@ std::string optimize_printing(Module& m, Progress progress = Progress::percentag
     return text;
 }
 
-TEST(OptimizeTracksTest, EmptyTracksFoldIntoOne) {
+TEST(OptimizeTracks, EmptyTracksFoldIntoOne) {
     Module m = module_of_tracks(std::vector<Track>(8, one_row_track(0)));
     m.channel_count = 4;
     m.pattern_count = 2;
@@ -54,7 +54,7 @@ TEST(OptimizeTracksTest, EmptyTracksFoldIntoOne) {
     EXPECT_EQ(m.patterns, std::vector<uint16_t>(8, 0));
 }
 
-TEST(OptimizeTracksTest, DifferentTracksKeepTheirNumbers) {
+TEST(OptimizeTracks, DifferentTracksKeepTheirNumbers) {
     Module m = module_of_tracks({one_row_track(1), one_row_track(2), one_row_track(3)});
     EXPECT_EQ(optimize_printing(m),
               "\rOptimizing: 0%\rOptimizing: 33%\rOptimizing: 66%\rOptimized : 0 tracks\n");
@@ -64,7 +64,7 @@ TEST(OptimizeTracksTest, DifferentTracksKeepTheirNumbers) {
 
 // A terminal sees each percentage once, however many tracks there are; a file only the
 // closing line.
-TEST(OptimizeTracksTest, ProgressShowsEachPercentageOnce) {
+TEST(OptimizeTracks, ProgressShowsEachPercentageOnce) {
     std::string every_percentage;
     for (int percent = 0; percent < 100; ++percent)
         every_percentage += "\rOptimizing: " + std::to_string(percent) + "%";
@@ -74,7 +74,7 @@ TEST(OptimizeTracksTest, ProgressShowsEachPercentageOnce) {
     EXPECT_EQ(optimize_printing(logged, Progress::final_line_only), "Optimized : 999 tracks\n");
 }
 
-TEST(OptimizeTracksTest, FirstEqualTrackWinsAndNullTracksStay) {
+TEST(OptimizeTracks, FirstEqualTrackWinsAndNullTracksStay) {
     // Bytes after the terminator do not count, as in tracks_equal.
     Module m = module_of_tracks({one_row_track(5),
                                  {},
@@ -91,7 +91,7 @@ TEST(OptimizeTracksTest, FirstEqualTrackWinsAndNullTracksStay) {
     EXPECT_TRUE(m.tracks[3].empty());
 }
 
-TEST(OptimizeTracksTest, SameResultAsThePlainScan) {
+TEST(OptimizeTracks, SameResultAsThePlainScan) {
     std::mt19937 random(7);
     for (int round = 0; round < 20; ++round) {
         std::vector<Track> tracks;
@@ -111,7 +111,7 @@ TEST(OptimizeTracksTest, SameResultAsThePlainScan) {
     }
 }
 
-TEST(OutputNameTest, BaseNameWithTheUniExtension) {
+TEST(OutputName, BaseNameWithTheUniExtension) {
     const std::pair<const char*, const char*> cases[] = {
         {"SONG.MOD", "SONG.UNI"},
         {"/home/me/mods/song.mod", "song.UNI"},
@@ -126,7 +126,7 @@ TEST(OutputNameTest, BaseNameWithTheUniExtension) {
     EXPECT_EQ(output_name("song.mod", "/tmp/out/"), "/tmp/out/song.UNI");
 }
 
-class RecorderTest : public ::testing::Test {
+class Recorder : public ::testing::Test {
   protected:
     void SetUp() override {
         recorder_reset();
@@ -138,7 +138,7 @@ class RecorderTest : public ::testing::Test {
     FilePtr file_;
 };
 
-TEST_F(RecorderTest, RecordsWhereEachSampleLiesAndStepsOverIt) {
+TEST_F(Recorder, RecordsWhereEachSampleLiesAndStepsOverIt) {
     std::fseek(file_.get(), 100, SEEK_SET);
     EXPECT_EQ(record(10, SAMPLE_SIGNED), 1);
     EXPECT_EQ(record(10, SAMPLE_16BIT), 1);
@@ -152,7 +152,7 @@ TEST_F(RecorderTest, RecordsWhereEachSampleLiesAndStepsOverIt) {
     EXPECT_EQ(recorded_sample_count(), 0);
 }
 
-TEST_F(RecorderTest, RefusesTheHundredTwentyNinthSample) {
+TEST_F(Recorder, RefusesTheHundredTwentyNinthSample) {
     for (int i = 0; i < 128; ++i) ASSERT_EQ(record(1, 0), 1);
     last_error = nullptr;
     EXPECT_EQ(record(1, 0), -1);
@@ -160,7 +160,7 @@ TEST_F(RecorderTest, RefusesTheHundredTwentyNinthSample) {
     EXPECT_EQ(recorded_sample_count(), 128);
 }
 
-TEST_F(RecorderTest, RefusesDataBeyondThirtyTwoBits) {
+TEST_F(Recorder, RefusesDataBeyondThirtyTwoBits) {
     last_error = nullptr;
     EXPECT_EQ(record(0x80000000u, SAMPLE_16BIT), -1);
     EXPECT_STREQ(last_error, "Sample too big, out of memory");
@@ -181,7 +181,7 @@ std::vector<uint8_t> file_bytes(std::FILE* file) {
     return bytes;
 }
 
-TEST(SampleCopyTest, CopiesInChunks) {
+TEST(SampleCopy, CopiesInChunks) {
     const std::vector<uint8_t> source = counting_bytes(20001);
     FilePtr input = open_bytes(source);
     FilePtr output(std::tmpfile());
@@ -192,7 +192,7 @@ TEST(SampleCopyTest, CopiesInChunks) {
     EXPECT_EQ(file_bytes(output.get()), std::vector<uint8_t>(source.begin() + 1, source.end()));
 }
 
-TEST(SampleCopyTest, MissingBytesBecomeZeros) {
+TEST(SampleCopy, MissingBytesBecomeZeros) {
     const std::vector<uint8_t> source = counting_bytes(9000);
     FilePtr input = open_bytes(source);
     FilePtr output(std::tmpfile());
@@ -204,7 +204,7 @@ TEST(SampleCopyTest, MissingBytesBecomeZeros) {
     EXPECT_EQ(file_bytes(output.get()), expected);
 }
 
-TEST(SampleCopyTest, ReportsAFullDisk) {
+TEST(SampleCopy, ReportsAFullDisk) {
     FilePtr full(std::fopen("/dev/full", "wb"));
     if (full == nullptr) GTEST_SKIP() << "no /dev/full";
     std::setvbuf(full.get(), nullptr, _IONBF, 0);

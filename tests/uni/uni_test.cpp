@@ -101,7 +101,7 @@ std::vector<uint8_t> uni_bytes(const Module& m, const std::vector<std::vector<ui
     return bytes;
 }
 
-class UniTest : public ::testing::Test {
+class Uni : public ::testing::Test {
   protected:
     void SetUp() override {
         unregister_all_loaders();
@@ -122,7 +122,7 @@ class UniTest : public ::testing::Test {
     RecordingStore store;
 };
 
-TEST_F(UniTest, WrittenModuleReadsBackTheSame) {
+TEST_F(Uni, WrittenModuleReadsBackTheSame) {
     const Module m = rich_module();
     ModulePtr back = load(uni_bytes(m, RICH_SAMPLE_DATA));
     ASSERT_NE(back, nullptr) << last_error;
@@ -137,7 +137,7 @@ TEST_F(UniTest, WrittenModuleReadsBackTheSame) {
     EXPECT_EQ(back->instruments[0].samples[1].handle, -1);
 }
 
-TEST_F(UniTest, FileLayoutIsTheRecordDumped) {
+TEST_F(Uni, FileLayoutIsTheRecordDumped) {
     Module m = rich_module();
     m.comment.reset();
     m.format_name = text("");  // an empty text is stored like a null one
@@ -162,7 +162,7 @@ TEST_F(UniTest, FileLayoutIsTheRecordDumped) {
     EXPECT_EQ(back->comment, nullptr);
 }
 
-TEST_F(UniTest, NullTrackIsStoredEmptyAndComesBackNull) {
+TEST_F(Uni, NullTrackIsStoredEmptyAndComesBackNull) {
     Module m = rich_module();
     m.tracks[1].clear();
     testing::internal::CaptureStdout();
@@ -174,7 +174,7 @@ TEST_F(UniTest, NullTrackIsStoredEmptyAndComesBackNull) {
     EXPECT_EQ(module_dump(*back), module_dump(m));
 }
 
-TEST_F(UniTest, OtherSignaturesAreNotClaimed) {
+TEST_F(Uni, OtherSignaturesAreNotClaimed) {
     for (const char* signature : {"UN05", "un04", "UNI4", "MN04"}) {
         std::vector<uint8_t> bytes = uni_bytes(rich_module(), RICH_SAMPLE_DATA);
         std::memcpy(bytes.data(), signature, 4);
@@ -199,7 +199,7 @@ Layout rich_layout(const std::vector<uint8_t>& bytes) {
     return {samples - track_bytes, samples};
 }
 
-TEST_F(UniTest, FileCutShortFailsWithTheSectionItEndsIn) {
+TEST_F(Uni, FileCutShortFailsWithTheSectionItEndsIn) {
     const std::vector<uint8_t> whole = uni_bytes(rich_module(), RICH_SAMPLE_DATA);
     const Layout layout = rich_layout(whole);
     for (std::size_t size = 4; size < whole.size(); ++size) {
@@ -217,7 +217,7 @@ TEST_F(UniTest, FileCutShortFailsWithTheSectionItEndsIn) {
     }
 }
 
-TEST_F(UniTest, DamagedFilesAreRefused) {
+TEST_F(Uni, DamagedFilesAreRefused) {
     const std::vector<uint8_t> whole = uni_bytes(rich_module(), RICH_SAMPLE_DATA);
     const Layout layout = rich_layout(whole);
     const std::size_t first_track = layout.tracks + 2;  // after its length field
@@ -252,7 +252,7 @@ TEST_F(UniTest, DamagedFilesAreRefused) {
 
 // Only a pattern's rows are read, so a track may hold more of them, never fewer; the record
 // check and the loader agree.
-TEST_F(UniTest, ATrackMayHoldMoreRowsThanItsPatternNotFewer) {
+TEST_F(Uni, ATrackMayHoldMoreRowsThanItsPatternNotFewer) {
     const std::vector<std::pair<uint16_t, bool>> cases = {
         {1, true}, {16, true}, {32, true}, {33, false}, {64, false}};
     for (const auto& [rows, loads] : cases) {
@@ -267,7 +267,7 @@ TEST_F(UniTest, ATrackMayHoldMoreRowsThanItsPatternNotFewer) {
     }
 }
 
-TEST_F(UniTest, EveryWriteIsChecked) {
+TEST_F(Uni, EveryWriteIsChecked) {
     FilePtr full(std::fopen("/dev/full", "wb"));
     if (full == nullptr) GTEST_SKIP() << "no /dev/full";
     std::setvbuf(full.get(), nullptr, _IONBF, 0);
