@@ -273,7 +273,7 @@ TEST_F(Tuneplay, AWavFileThatCannotBeWrittenLeavesNothingUnderItsName) {
 
 // The machine keeps no file of a run that never made a sound; a render of a song of silent
 // samples is still the song's length of silence.
-TEST_F(TuneplayTest, ASongOfSilenceRendersAsSilence) {
+TEST_F(Tuneplay, ASongOfSilenceRendersAsSilence) {
     ModSong song;
     song.patterns.emplace_back(4);
     song.patterns[0].at(0, 0) = ModCell{protracker_period(48), 1, 0, 0};
