@@ -155,6 +155,24 @@ TEST(OracleMapping, OneShotSampleEndedIsSilent) {
     EXPECT_EQ(first_channel(traces.xmp, 2).volume, 0);
 }
 
+// libxmp cuts each tick to whole samples of its mixing rate; at 8000 Hz a tick of 144 bpm
+// lasted 138 samples instead of 138.9, so a one-shot sample's end came a tick late. 1448
+// frames at 8363 Hz run out in the tenth tick of 17.4 ms (145.2 frames a tick).
+TEST(OracleMapping, OneShotSampleEndsInTheTickItRunsOut) {
+    XmSong song;
+    song.tempo = 144;
+    song.orders = {0};
+    XmPattern pattern;
+    pattern.entries.push_back({0, 0, {49, 1, 0, 0, 0}});  // C-4
+    song.patterns.push_back(pattern);
+    XmInstrument instrument;
+    instrument.samples.push_back(XmSample{.length = 1448, .data = square_wave(1448)});
+    song.instruments.push_back(instrument);
+    const OracleTraces traces = traces_of(write_xm(song));
+    EXPECT_EQ(first_channel(traces.xmp, 9).volume, 64);
+    EXPECT_EQ(first_channel(traces.xmp, 10).volume, 0);
+}
+
 ModSong jumping_song(const char* signature, uint8_t channels) {
     ModSong song;
     song.signature = signature;

@@ -28,7 +28,9 @@
 
 namespace {
 
-constexpr int XMP_RATE = 8000;  // the lowest usual rate: the audio is never listened to
+// The audio is never listened to, but libxmp cuts each tick to whole samples: at 48 kHz a
+// tick is off its length by under 0.2 %, so a one-shot sample ends in the tick it should.
+constexpr int XMP_RATE = 48000;
 constexpr int NO_KEY = 255;
 constexpr int NO_INSTRUMENT = 255;
 constexpr int KEY_OFFSET = 12;
