@@ -63,6 +63,14 @@ void take_sample_defaults(const Player& player, Channel& channel, const SongSamp
     if (player.rules == RULES_FAST) channel.panning = sample.panning;
 }
 
+// Fast Tracker 2's instrument number without a note to start: the sounding sample keeps
+// playing, but its key is down again, with the envelopes and fadeout from their start.
+void restart_instrument(Channel& channel) {
+    channel.key_off = 0;
+    channel.fadeout = FADEOUT_FULL;
+    envelopes_restart(channel);
+}
+
 void key_off(const Player& player, Channel& channel) {
     const SongInstrument* instrument = channel.instrument_record;
     channel.key_off = 1;
@@ -123,11 +131,7 @@ void select_instrument(const Player& player, Channel& channel, const RowNote& ro
         return;
     }
     take_sample_defaults(player, channel, *sample);
-    if (player.rules == RULES_FAST && row.note < 0 && !row.key_off) {
-        channel.key_off = 0;
-        channel.fadeout = FADEOUT_FULL;
-        envelopes_restart(channel);
-    }
+    if (player.rules == RULES_FAST && row.note < 0 && !row.key_off) restart_instrument(channel);
 }
 
 }  // namespace
@@ -161,9 +165,10 @@ void row_start_notes(Player& player, Channel& channel) {
 
     if (channel.row_instrument >= 0) {
         if (sliding && player.rules == RULES_FAST) {
-            // Fast Tracker 2 slides on with the sample it has; the instrument number only
-            // resets that sample's volume and panning.
+            // Fast Tracker 2 slides on with the sample it has; the instrument number resets
+            // that sample's volume and panning and, unless the row keys off, its envelopes.
             take_sample_defaults(player, channel, *channel.sample);
+            if (!row.key_off) restart_instrument(channel);
         } else {
             select_instrument(player, channel, row);
         }
