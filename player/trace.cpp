@@ -4,7 +4,7 @@ namespace {
 
 constexpr char HEADER[] =
     "tick\ttime_ms\torder\tpattern\trow\tframe\tspeed\ttempo\tchan\tnote\tins\tvol\tfreq\tpan\n";
-// The ideal clock in femtoseconds: 2500 ms / tempo per tick is 2.5e15 / tempo fs, which
+// The ideal clock counts femtoseconds: 2500 ms / tempo per tick is 2.5e15 / tempo fs, which
 // keeps the sum exact to far below the printed microsecond over any song length.
 constexpr uint64_t TICK_FEMTOSECONDS = 2500000000000000ull;
 constexpr uint64_t FEMTOSECONDS_PER_MICROSECOND = 1000000000ull;
@@ -54,17 +54,36 @@ class Line {
     uint16_t length_ = 0;
 };
 
-uint64_t microseconds(uint64_t femtoseconds) {
-    return (femtoseconds + FEMTOSECONDS_PER_MICROSECOND / 2) / FEMTOSECONDS_PER_MICROSECOND;
-}
+// Whole microseconds apart from the femtoseconds below one, so hours of slow ticks never
+// overflow what a sum of femtoseconds alone would.
+class IdealClock {
+  public:
+    void add_tick(uint8_t tempo) {
+        const uint64_t step = TICK_FEMTOSECONDS / tempo;
+        whole_ += step / FEMTOSECONDS_PER_MICROSECOND;
+        rest_ += step % FEMTOSECONDS_PER_MICROSECOND;
+        if (rest_ >= FEMTOSECONDS_PER_MICROSECOND) {
+            rest_ -= FEMTOSECONDS_PER_MICROSECOND;
+            ++whole_;
+        }
+    }
+    [[nodiscard]] uint64_t rounded_microseconds() const {
+        return whole_ + (rest_ >= FEMTOSECONDS_PER_MICROSECOND / 2 ? 1 : 0);
+    }
 
-void write_tick(const Player& player, uint32_t tick, uint64_t time, TraceSink sink, void* context) {
+  private:
+    uint64_t whole_ = 0;
+    uint64_t rest_ = 0;
+};
+
+void write_tick(const Player& player, uint32_t tick, const IdealClock& clock, TraceSink sink,
+                void* context) {
     Line line;
     for (uint8_t c = 0; c < player.channel_count; ++c) {
         const Channel& channel = player.channels[c];
         line.unsigned_number(tick);
         line.tab();
-        line.thousandths(microseconds(time));
+        line.thousandths(clock.rounded_microseconds());
         line.tab();
         line.unsigned_number(player.order);
         line.tab();
@@ -102,18 +121,18 @@ uint32_t trace_song(const SongView& song, const PlayerSettings& settings, uint32
     PlayerSettings dry = settings;
     dry.drive_voices = 0;
     sink(context, HEADER, sizeof HEADER - 1);
-    uint64_t time = 0;
+    IdealClock clock;
     uint32_t ticks = 0;
     if (player_start(player, song, dry)) {
         while (ticks < max_ticks && player_tick(player)) {
-            write_tick(player, ticks, time, sink, context);
-            time += TICK_FEMTOSECONDS / player.tempo;
+            write_tick(player, ticks, clock, sink, context);
+            clock.add_tick(player.tempo);
             ++ticks;
         }
     }
     Line end;
     end.text("# end song_ms=");
-    end.thousandths(microseconds(time));
+    end.thousandths(clock.rounded_microseconds());
     end.text("\n");
     end.send(sink, context);
     return ticks;

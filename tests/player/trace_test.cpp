@@ -49,4 +49,30 @@ TEST(Trace, StopsAfterTheTicksAsked) {
     EXPECT_EQ(lines.back(), "# end song_ms=60.000");
 }
 
+TEST(Trace, IdealClockStaysExactOverHoursOfSlowTicks) {
+    // At tempo 32 a plain sum of femtoseconds would pass 64 bits after 236,118 ticks.
+    const SongRun run(mod_song({0}, {{0, 0, 0, effect_cell(0xF, 0x20)}}), PlayerSettings{1, 0}, 0);
+    constexpr uint32_t TICKS = 240000;
+    __extension__ using Femtoseconds = unsigned __int128;
+    Femtoseconds sum = 0;
+    static Player player;
+    ASSERT_TRUE(player_start(player, run.view(), PlayerSettings{1, 0}));
+    for (uint32_t i = 0; i < TICKS && player_tick(player); ++i) {
+        sum += 2500000000000000ull / player.tempo;
+    }
+    const auto microseconds = static_cast<uint64_t>((sum + 500000000) / 1000000000);
+    const std::string expected = "# end song_ms=" + std::to_string(microseconds / 1000) + "." +
+                                 std::to_string(1000 + microseconds % 1000).substr(1) + "\n";
+
+    std::string last;
+    EXPECT_EQ(trace_song(
+                  run.view(), PlayerSettings{1, 0}, TICKS,
+                  [](void* context, const char* text, uint16_t length) {
+                      static_cast<std::string*>(context)->assign(text, length);
+                  },
+                  &last),
+              TICKS);
+    EXPECT_EQ(last, expected);
+}
+
 }  // namespace
