@@ -6,10 +6,12 @@
 
 namespace {
 
-// Little-endian field access on a head's bytes.
+// Little-endian field access on a head's bytes. The writer and the reader take the same
+// calls, so each head's layout is listed once, in the *_fields templates below.
 struct HeadWriter {
     uint8_t* at;
     void u8(uint8_t v) { *at++ = v; }
+    void s8(int8_t v) { u8(static_cast<uint8_t>(v)); }
     void u16(uint16_t v) {
         store_le16(at, v);
         at += 2;
@@ -22,39 +24,87 @@ struct HeadWriter {
         std::memcpy(at, from, n);
         at += n;
     }
+    void reserved(std::size_t n) {
+        std::memset(at, 0, n);
+        at += n;
+    }
 };
 
 struct HeadReader {
     const uint8_t* at;
-    uint8_t u8() { return *at++; }
-    uint16_t u16() {
+    void u8(uint8_t& v) { v = *at++; }
+    void s8(int8_t& v) { v = static_cast<int8_t>(*at++); }
+    void u16(uint16_t& v) {
+        v = stored_le16(at);
         at += 2;
-        return stored_le16(at - 2);
     }
-    uint32_t u32() {
+    void u32(uint32_t& v) {
+        v = stored_le32(at);
         at += 4;
-        return stored_le32(at - 4);
     }
     void bytes(uint8_t* to, std::size_t n) {
         std::memcpy(to, at, n);
         at += n;
     }
+    void reserved(std::size_t n) { at += n; }
 };
 
 constexpr std::size_t ENVELOPE_RESERVED = 4;
 
-void write_envelope(HeadWriter& w, const EnvelopePoint (&points)[ENVELOPE_POINTS]) {
-    for (const EnvelopePoint& p : points) {
-        w.u16(p.position);
-        w.u16(p.value);
+// `Points` is EnvelopePoint[], const for the writer.
+template <typename Head, typename Points>
+void envelope_fields(Head& h, Points& points) {
+    for (auto& p : points) {
+        h.u16(p.position);
+        h.u16(p.value);
     }
 }
 
-void read_envelope(HeadReader& r, EnvelopePoint (&points)[ENVELOPE_POINTS]) {
-    for (EnvelopePoint& p : points) {
-        p.position = r.u16();
-        p.value = r.u16();
-    }
+// `M` is Module, const for the writer; likewise below.
+template <typename Head, typename M>
+void module_fields(Head& h, M& m) {
+    h.u8(m.channel_count);
+    h.u16(m.position_count);
+    h.u16(m.pattern_count);
+    h.u16(m.track_count);
+    h.u16(m.instrument_count);
+    h.u8(m.initial_speed);
+    h.u8(m.initial_tempo);
+    h.bytes(m.positions, MAX_POSITIONS);
+    h.bytes(m.channel_panning, MAX_CHANNELS);
+    h.u8(m.module_flags);
+}
+
+template <typename Head, typename I>
+void instrument_fields(Head& h, I& i) {
+    h.u8(i.sample_count);
+    h.bytes(i.note_to_sample, NOTE_COUNT);
+    h.u8(i.volume_envelope_flags);
+    h.u8(i.volume_point_count);
+    h.u8(i.volume_sustain);
+    h.u8(i.volume_loop_start);
+    h.u8(i.volume_loop_end);
+    envelope_fields(h, i.volume_envelope);
+    h.u8(i.panning_envelope_flags);
+    h.u8(i.panning_point_count);
+    h.u8(i.panning_sustain);
+    h.u8(i.panning_loop_start);
+    h.u8(i.panning_loop_end);
+    envelope_fields(h, i.panning_envelope);
+    h.reserved(ENVELOPE_RESERVED);
+    h.u16(i.volume_fadeout);
+}
+
+template <typename Head, typename S>
+void sample_fields(Head& h, S& s) {
+    h.u16(s.c2spd);
+    h.s8(s.transpose);
+    h.u8(s.volume);
+    h.u8(s.panning);
+    h.u32(s.length);
+    h.u32(s.loop_start);
+    h.u32(s.loop_end);
+    h.u16(s.flags);
 }
 
 }  // namespace
@@ -84,92 +134,30 @@ SampleInfo default_sample() {
 
 void module_head_write(const Module& m, uint8_t* out) {
     HeadWriter w{out};
-    w.u8(m.channel_count);
-    w.u16(m.position_count);
-    w.u16(m.pattern_count);
-    w.u16(m.track_count);
-    w.u16(m.instrument_count);
-    w.u8(m.initial_speed);
-    w.u8(m.initial_tempo);
-    w.bytes(m.positions, MAX_POSITIONS);
-    w.bytes(m.channel_panning, MAX_CHANNELS);
-    w.u8(m.module_flags);
+    module_fields(w, m);
 }
 
 void module_head_read(Module& m, const uint8_t* in) {
     HeadReader r{in};
-    m.channel_count = r.u8();
-    m.position_count = r.u16();
-    m.pattern_count = r.u16();
-    m.track_count = r.u16();
-    m.instrument_count = r.u16();
-    m.initial_speed = r.u8();
-    m.initial_tempo = r.u8();
-    r.bytes(m.positions, MAX_POSITIONS);
-    r.bytes(m.channel_panning, MAX_CHANNELS);
-    m.module_flags = r.u8();
+    module_fields(r, m);
 }
 
 void instrument_head_write(const Instrument& i, uint8_t* out) {
     HeadWriter w{out};
-    w.u8(i.sample_count);
-    w.bytes(i.note_to_sample, NOTE_COUNT);
-    w.u8(i.volume_envelope_flags);
-    w.u8(i.volume_point_count);
-    w.u8(i.volume_sustain);
-    w.u8(i.volume_loop_start);
-    w.u8(i.volume_loop_end);
-    write_envelope(w, i.volume_envelope);
-    w.u8(i.panning_envelope_flags);
-    w.u8(i.panning_point_count);
-    w.u8(i.panning_sustain);
-    w.u8(i.panning_loop_start);
-    w.u8(i.panning_loop_end);
-    write_envelope(w, i.panning_envelope);
-    for (std::size_t k = 0; k < ENVELOPE_RESERVED; ++k) w.u8(0);
-    w.u16(i.volume_fadeout);
+    instrument_fields(w, i);
 }
 
 void instrument_head_read(Instrument& i, const uint8_t* in) {
     HeadReader r{in};
-    i.sample_count = r.u8();
-    r.bytes(i.note_to_sample, NOTE_COUNT);
-    i.volume_envelope_flags = r.u8();
-    i.volume_point_count = r.u8();
-    i.volume_sustain = r.u8();
-    i.volume_loop_start = r.u8();
-    i.volume_loop_end = r.u8();
-    read_envelope(r, i.volume_envelope);
-    i.panning_envelope_flags = r.u8();
-    i.panning_point_count = r.u8();
-    i.panning_sustain = r.u8();
-    i.panning_loop_start = r.u8();
-    i.panning_loop_end = r.u8();
-    read_envelope(r, i.panning_envelope);
-    r.at += ENVELOPE_RESERVED;
-    i.volume_fadeout = r.u16();
+    instrument_fields(r, i);
 }
 
 void sample_head_write(const SampleInfo& s, uint8_t* out) {
     HeadWriter w{out};
-    w.u16(s.c2spd);
-    w.u8(static_cast<uint8_t>(s.transpose));
-    w.u8(s.volume);
-    w.u8(s.panning);
-    w.u32(s.length);
-    w.u32(s.loop_start);
-    w.u32(s.loop_end);
-    w.u16(s.flags);
+    sample_fields(w, s);
 }
 
 void sample_head_read(SampleInfo& s, const uint8_t* in) {
     HeadReader r{in};
-    s.c2spd = r.u16();
-    s.transpose = static_cast<int8_t>(r.u8());
-    s.volume = r.u8();
-    s.panning = r.u8();
-    s.length = r.u32();
-    s.loop_start = r.u32();
-    s.loop_end = r.u32();
-    s.flags = r.u16();
+    sample_fields(r, s);
 }

@@ -13,7 +13,7 @@ enum SampleFlags : uint16_t {
     SAMPLE_XM = 64,     // set on every XM sample; nothing tests it
 };
 
-// The first 19 bytes (c2spd to flags) are a file format: see sample_head_write.
+// The first 19 bytes (c2spd to flags) are a file format: see sample_fields in module.cpp.
 struct SampleInfo {
     uint16_t c2spd;       // Hz of middle C; finetune + 128 in XM-convention modules
     int8_t transpose;     // relative note in semitones
