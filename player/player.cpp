@@ -7,6 +7,9 @@ namespace {
 constexpr uint8_t DEFAULT_SPEED = 6;
 constexpr uint8_t DEFAULT_TEMPO = 125;
 constexpr uint8_t LOWEST_TEMPO = 32;
+// Farandole Composer plays 32 / T rows a second at its coarse tempo T, which the tracks
+// carry as the speed: T ticks of 1/32 second each, the tempo 80 whatever the song's head says.
+constexpr uint8_t FARANDOLE_TEMPO = 80;
 
 bool starts_with(const char* text, const char* prefix) {
     if (text == nullptr) return false;
@@ -30,6 +33,7 @@ PitchScale scale_of(const SongView& song, PlayRules rules) {
 // Ultimate Soundtracker's tempo byte sets the Amiga's CIA timer to (240 - x) * 122 counts
 // of its 709379 Hz clock, 2.5 ticks a second to the beat; 0 and 120 leave the usual 125.
 uint8_t initial_tempo(const SongView& song, PlayRules rules) {
+    if (starts_with(song.format_name, "Farandole")) return FARANDOLE_TEMPO;
     const uint8_t ust = song.hints.ust_tempo;
     if (rules == RULES_PROTRACKER && ust != 0 && ust != 120 && ust < 240) {
         const uint32_t counts = (240u - ust) * 122u;

@@ -2,6 +2,7 @@
 // where it ends.
 #include <gtest/gtest.h>
 
+#include "fixtures/far_writer.h"
 #include "mod_song.h"
 #include "song_run.h"
 
@@ -99,6 +100,24 @@ TEST(Flow, AnUltimateSoundtrackerTempoByteSetsTheTempo) {
         ASSERT_EQ(run.ticks.size(), 1u);
         EXPECT_EQ(run.ticks[0].tempo, c.tempo) << int{c.byte};
     }
+}
+
+// Coarse tempo 4 is eight rows a second: four ticks of 1/32 second.
+TEST(Flow, FarandoleRowsLastTheirCoarseTempoInThirtySecondsOfASecond) {
+    FarSong song;
+    song.speed = 4;
+    song.orders = {0};
+    song.song_length = 1;
+    FarPattern pattern;
+    far_set_cell(pattern, 63, 0, FarCell{});
+    song.patterns = {pattern};
+    FarSample drum;
+    drum.data = {1, 2, 3, 4};
+    song.samples = {drum};
+    const SongRun run(write_far(song));
+    ASSERT_EQ(run.ticks.size(), 64u * 4u);
+    EXPECT_EQ(run.ticks[0].speed, 4);
+    EXPECT_EQ(run.ticks[0].tempo, 80);  // 2.5 s / 80 = 1/32 s a tick
 }
 
 TEST(Flow, ALoopingSongStartsAgainWhereItWouldEnd) {
