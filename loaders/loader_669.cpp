@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "loaders/loader_support.h"
@@ -32,7 +33,7 @@ struct S669Header {
     uint8_t pattern_count;
     uint8_t loop_order;                 // not read
     uint8_t orders[TABLE_ENTRIES];      // pattern numbers, 255 ends the song
-    uint8_t tempos[TABLE_ENTRIES];      // per pattern; not read
+    uint8_t tempos[TABLE_ENTRIES];      // ticks per row of each pattern: a playback hint
     uint8_t break_rows[TABLE_ENTRIES];  // last row of each pattern, 0..63
 };
 
@@ -167,6 +168,13 @@ uint16_t pattern_rows_of(uint8_t break_row) {
 
 bool s669_load_patterns(ByteReader& in, Module& m) {
     if (!alloc_patterns() || !alloc_tracks()) return false;
+    // The tracks open every pattern at speed 3; each pattern's own speed is a hint beside them.
+    try {
+        working_hints().pattern_speeds.assign(state.header->tempos,
+                                              state.header->tempos + m.pattern_count);
+    } catch (const std::bad_alloc&) {
+        return fail_with(ERROR_ALLOCATING_STRUCTURE);
+    }
     uint16_t slot = 0;
     for (uint16_t p = 0; p < m.pattern_count; ++p) {
         m.pattern_rows[p] = pattern_rows_of(state.header->break_rows[p]);

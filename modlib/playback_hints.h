@@ -25,6 +25,7 @@ struct PlaybackHints {
     uint16_t restart_position = 0;              // XM: where a looping song starts again
     uint8_t ust_tempo = 0;                      // 15-instrument MOD: the tempo byte, 0 when none
     std::vector<AutoVibratoHint> auto_vibrato;  // XM: per instrument, empty elsewhere
+    std::vector<uint8_t> pattern_speeds;        // 669: each pattern's ticks per row, else empty
 };
 
 // The hints of the load that is running; the pipeline clears them at its start.

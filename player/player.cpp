@@ -51,6 +51,14 @@ void begin_tick(Channel& channel) {
     channel.trigger = 0;
 }
 
+// Composer 669 gives each pattern its own speed, which the tracks do not hold.
+void take_pattern_speed(Player& player) {
+    const SongHints& hints = player.song->hints;
+    if (player.row != 0 || player.pattern >= hints.pattern_speed_count) return;
+    const uint8_t speed = hints.pattern_speeds[player.pattern];
+    if (speed != 0) player.speed = speed;
+}
+
 void play_row_start(Player& player) {
     row_read(player);
     for (uint8_t c = 0; c < player.channel_count; ++c) {
@@ -109,6 +117,7 @@ bool player_tick(Player& player) {
         if (player.settings.drive_voices) output_to_voice(player, channel, c);
         output_advance_sample(player, channel);
     }
+    if (player.frame == 0) take_pattern_speed(player);
     ++player.frame;
     if (player.frame >= uint32_t{player.speed} * (1u + player.row_delay)) player.row_done = 1;
     if (++player.tick >= PLAYER_MAX_TICKS && !player.settings.loop) player.ended = 1;

@@ -73,6 +73,9 @@ struct SongHints {
     uint16_t song_end;         // positions at and beyond this are not played (S3M end marker)
     uint16_t restart_position;  // where a looping song starts again (XM)
     uint8_t ust_tempo;          // 15-instrument MOD: the Ultimate Soundtracker tempo byte, 0 none
+    // 669: each pattern's ticks per row (0 keeps the speed), pattern_speed_count of them.
+    const uint8_t* pattern_speeds;
+    uint16_t pattern_speed_count;
 };
 
 struct SongView {
@@ -100,5 +103,5 @@ struct SongView {
 
 // Hints for a song that brings none.
 [[nodiscard]] inline SongHints song_hints_default(uint16_t position_count) {
-    return SongHints{64, 0, 0, position_count, 0, 0};
+    return SongHints{64, 0, 0, position_count, 0, 0, nullptr, 0};
 }

@@ -37,6 +37,10 @@ ModuleSongView::ModuleSongView(const Module& module, const PlaybackHints& hints)
     fill_patterns(module);
     fill_instruments(module, hints);
     view_.hints = song_hints_of(hints, view_.position_count);
+    pattern_speeds_ = hints.pattern_speeds;
+    view_.hints.pattern_speeds = pattern_speeds_.data();
+    view_.hints.pattern_speed_count =
+        static_cast<uint16_t>(std::min<std::size_t>(pattern_speeds_.size(), 256));
 }
 
 void ModuleSongView::fill_head(const Module& module) {

@@ -26,6 +26,7 @@ class ModuleSongView {
     std::vector<const uint8_t*> tracks_;
     std::vector<SongInstrument> instruments_;
     std::vector<std::vector<SongSample>> samples_;
+    std::vector<uint8_t> pattern_speeds_;
 };
 
 // The view's hints from the loaders' (the head's counts decide the defaults).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/far_writer.h"
+#include "fixtures/s669_writer.h"
 #include "mod_song.h"
 #include "song_run.h"
 
@@ -118,6 +119,23 @@ TEST(Flow, FarandoleRowsLastTheirCoarseTempoInThirtySecondsOfASecond) {
     ASSERT_EQ(run.ticks.size(), 64u * 4u);
     EXPECT_EQ(run.ticks[0].speed, 4);
     EXPECT_EQ(run.ticks[0].tempo, 80);  // 2.5 s / 80 = 1/32 s a tick
+}
+
+// The tracks open every pattern at speed 3; the pattern's own speed comes from the loader.
+TEST(Flow, Composer669PatternsPlayAtTheirOwnSpeed) {
+    S669Layout song;
+    song.samples = {{"drum", 4}};
+    song.sample_data = {1, 2, 3, 4};
+    song.patterns = {S669Pattern{}, S669Pattern{}};
+    song.patterns[0].tempo = 5;
+    song.patterns[1].tempo = 2;
+    song.patterns[1].break_row = 0;
+    song.orders = {0, 1};
+    const SongRun run(write_s669(song));
+    ASSERT_EQ(run.ticks.size(), 64u * 5u + 2u);
+    EXPECT_EQ(run.ticks[0].speed, 5);
+    EXPECT_EQ(run.ticks.back().speed, 2);
+    EXPECT_EQ(run.ticks[0].tempo, 78);
 }
 
 TEST(Flow, ALoopingSongStartsAgainWhereItWouldEnd) {
