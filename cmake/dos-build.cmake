@@ -15,6 +15,9 @@ file(GLOB dos_wavdemo_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/wavdemo/*.c
 file(GLOB dos_player_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/player/*.cpp")
 list(FILTER dos_player_sources EXCLUDE REGEX "/trace\\.cpp$")  # the tick trace is the host's
 file(GLOB dos_tuneplay_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tuneplay/dos/*.cpp")
+# The card code the host shares goes first: its flag then fills the padding before far_tracks's
+# aligned tables rather than a paragraph of its own at the end.
+list(PREPEND dos_tuneplay_sources "${CMAKE_SOURCE_DIR}/tuneplay/card_setup.cpp")
 
 # One object library per folder, as the host build has one library per folder.
 function(tunekit_dos_objects target)

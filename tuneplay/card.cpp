@@ -1,48 +1,13 @@
 #include "tuneplay/card.h"
 
-#include "drivers/gus.h"
-#include "drivers/sb.h"
 #include "modlib/error_texts.h"
 #include "platform/platform.h"
 #include "sound/driver.h"
+#include "tuneplay/card_setup.h"
 
 namespace {
 
-// Registered Sound Blaster first, so the Ultrasound is number 1 as in the other programs.
-constexpr int16_t ULTRASOUND_NUMBER = 1;
 constexpr int16_t BLASTER_NUMBER = 2;
-// The mixer fills the stretch of the ring the card has just played, so what it mixes is
-// heard a ring later; the ring must still outlast the longest gap between two updates, one
-// a tick (78 ms at the slowest tempo, 32). A second update source between the ticks would
-// let two updates meet while the card has not moved on, and the driver then mixes a whole
-// ring ahead.
-constexpr uint32_t RING_MS = 100;
-constexpr uint32_t SMALLEST_RING = 1024;
-constexpr uint32_t LARGEST_RING = 65532;
-constexpr uint32_t GUS_FEWEST_VOICES = 14;
-constexpr uint32_t GUS_VOICE_CLOCK = 617400;  // Hz times active voices
-
-bool registered = false;
-
-void register_drivers() {
-    if (registered) return;
-    driver_register(&driver_sb);
-    driver_register(&driver_gus);
-    registered = true;
-}
-
-uint16_t bytes_per_frame() {
-    return static_cast<uint16_t>(((mode_flags & MODE_16BIT) != 0 ? 2 : 1) *
-                                 ((mode_flags & MODE_STEREO) != 0 ? 2 : 1));
-}
-
-uint16_t ring_bytes() {
-    uint32_t bytes = uint32_t{mixing_rate} * bytes_per_frame() * RING_MS / 1000;
-    bytes &= ~uint32_t{3};
-    if (bytes < SMALLEST_RING) bytes = SMALLEST_RING;
-    if (bytes > LARGEST_RING) bytes = LARGEST_RING;
-    return static_cast<uint16_t>(bytes);
-}
 
 bool init_with(uint16_t rate, uint16_t ring) {
     mixing_rate = rate;
@@ -54,12 +19,12 @@ bool init_with(uint16_t rate, uint16_t ring) {
 }  // namespace
 
 bool card_open(CardDriver card, uint16_t rate) {
-    register_drivers();
-    device_number = card == CARD_ULTRASOUND ? ULTRASOUND_NUMBER : BLASTER_NUMBER;
-    if (!init_with(rate, SMALLEST_RING)) return false;
+    card_register_drivers();
+    device_number = card == CARD_ULTRASOUND ? CARD_ULTRASOUND_NUMBER : BLASTER_NUMBER;
+    if (!init_with(rate, CARD_SMALLEST_RING)) return false;
     if (card == CARD_ULTRASOUND) return true;
     // The card's own rate and format are known only now; the ring is sized for them.
-    const uint16_t ring = ring_bytes();
+    const uint16_t ring = card_ring_bytes();
     if (ring == dma_buffer_size) return true;
     driver_exit();
     return init_with(rate, ring);
@@ -71,26 +36,14 @@ void card_close() {
 
 uint32_t card_latency_ms() {
     if (device_number != BLASTER_NUMBER) return 0;
-    return uint32_t{dma_buffer_size} * 1000 / (uint32_t{mixing_rate} * bytes_per_frame()) + 1;
+    return uint32_t{dma_buffer_size} * 1000 / (uint32_t{mixing_rate} * card_bytes_per_frame()) + 1;
 }
-
-namespace {
-
-// The Ultrasound's output rate follows from its active voices (14 at least), not from the
-// mixing rate, which only the software mixer uses.
-uint32_t output_rate(uint8_t channels) {
-    if (device_number != ULTRASOUND_NUMBER) return mixing_rate;
-    const uint32_t voices = channels < GUS_FEWEST_VOICES ? GUS_FEWEST_VOICES : channels;
-    return GUS_VOICE_CLOCK / voices;
-}
-
-}  // namespace
 
 void card_print(uint8_t channels) {
     console_print("Card    : %s, %d bit %s at %lu Hz\n", current_driver->name,
                   (mode_flags & MODE_16BIT) != 0 ? 16 : 8,
                   (mode_flags & MODE_STEREO) != 0 ? "stereo" : "mono",
-                  static_cast<unsigned long>(output_rate(channels)));
+                  static_cast<unsigned long>(card_output_rate(channels)));
 }
 
 bool card_out_of_room(const char* error) {
