@@ -460,96 +460,52 @@ void ignore(Player&, Channel&, uint8_t, uint8_t) {}
 
 // Tables by opcode: 0, note (a key off behind a note), instrument, Protracker 0..F, then
 // the Scream Tracker and XM opcodes.
-using HandlerTable = Handler[OPCODE_COUNT];
+struct HandlerTable {
+    Handler by_opcode[OPCODE_COUNT];
+};
 
-constexpr HandlerTable PROTRACKER_HANDLERS = {ignore,
-                                              key_off_effect,
-                                              ignore,
-                                              arpeggio,
-                                              portamento_up,
-                                              portamento_down,
-                                              tone_portamento,
-                                              vibrato,
-                                              portamento_volume_slide,
-                                              vibrato_volume_slide,
-                                              tremolo,
-                                              set_panning,
-                                              sample_offset,
-                                              protracker_volume_slide,
-                                              position_jump,
-                                              set_volume,
-                                              pattern_break,
-                                              extended,
-                                              set_speed_or_tempo,
-                                              scream_speed,
-                                              scream_volume_slide,
-                                              scream_slide_down,
-                                              scream_slide_up,
-                                              tremor,
-                                              multi_retrig,
-                                              scream_tempo,
-                                              fast_volume_slide,
-                                              panning_slide};
+// The other trackers read Protracker's table but for one opcode.
+constexpr HandlerTable but_for(HandlerTable table, uint8_t opcode, Handler handler) {
+    table.by_opcode[opcode] = handler;
+    return table;
+}
+
+constexpr HandlerTable PROTRACKER_HANDLERS = {{ignore,
+                                               key_off_effect,
+                                               ignore,
+                                               arpeggio,
+                                               portamento_up,
+                                               portamento_down,
+                                               tone_portamento,
+                                               vibrato,
+                                               portamento_volume_slide,
+                                               vibrato_volume_slide,
+                                               tremolo,
+                                               set_panning,
+                                               sample_offset,
+                                               protracker_volume_slide,
+                                               position_jump,
+                                               set_volume,
+                                               pattern_break,
+                                               extended,
+                                               set_speed_or_tempo,
+                                               scream_speed,
+                                               scream_volume_slide,
+                                               scream_slide_down,
+                                               scream_slide_up,
+                                               tremor,
+                                               multi_retrig,
+                                               scream_tempo,
+                                               fast_volume_slide,
+                                               panning_slide}};
 
 // Scream Tracker 3: its loader writes R (tremolo) as Protracker 6 and K and L as 4 or 3 with
 // 0 beside D, so 6 is a tremolo here and 3 and 4 with 0 carry on with their memories.
-constexpr HandlerTable SCREAM_HANDLERS = {ignore,
-                                          key_off_effect,
-                                          ignore,
-                                          arpeggio,
-                                          portamento_up,
-                                          portamento_down,
-                                          tone_portamento,
-                                          vibrato,
-                                          portamento_volume_slide,
-                                          tremolo,
-                                          tremolo,
-                                          set_panning,
-                                          sample_offset,
-                                          protracker_volume_slide,
-                                          position_jump,
-                                          set_volume,
-                                          pattern_break,
-                                          extended,
-                                          set_speed_or_tempo,
-                                          scream_speed,
-                                          scream_volume_slide,
-                                          scream_slide_down,
-                                          scream_slide_up,
-                                          tremor,
-                                          multi_retrig,
-                                          scream_tempo,
-                                          fast_volume_slide,
-                                          panning_slide};
+constexpr HandlerTable SCREAM_HANDLERS =
+    but_for(PROTRACKER_HANDLERS, protracker_opcode(6), tremolo);
 
-constexpr HandlerTable FAST_HANDLERS = {ignore,
-                                        key_off_effect,
-                                        ignore,
-                                        arpeggio,
-                                        portamento_up,
-                                        portamento_down,
-                                        tone_portamento,
-                                        vibrato,
-                                        portamento_volume_slide,
-                                        vibrato_volume_slide,
-                                        tremolo,
-                                        set_panning,
-                                        sample_offset,
-                                        fast_volume_slide,
-                                        position_jump,
-                                        set_volume,
-                                        pattern_break,
-                                        extended,
-                                        set_speed_or_tempo,
-                                        scream_speed,
-                                        scream_volume_slide,
-                                        scream_slide_down,
-                                        scream_slide_up,
-                                        tremor,
-                                        multi_retrig,
-                                        scream_tempo,
-                                        fast_volume_slide,
-                                        panning_slide};
+constexpr HandlerTable FAST_HANDLERS =
+    but_for(PROTRACKER_HANDLERS, protracker_opcode(0xA), fast_volume_slide);
 
 constexpr const HandlerTable* RULE_TABLES[] = {&PROTRACKER_HANDLERS, &SCREAM_HANDLERS,
                                                &FAST_HANDLERS};
@@ -560,7 +516,7 @@ void effects_run(Player& player, Channel& channel, uint8_t tick) {
     const HandlerTable& table = *RULE_TABLES[player.rules];
     for (uint8_t i = 0; i < channel.operation_count; ++i) {
         const RowOperation op = channel.operations[i];
-        table[op.opcode](player, channel, op.argument, tick);
+        table.by_opcode[op.opcode](player, channel, op.argument, tick);
     }
 }
 
