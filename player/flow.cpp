@@ -47,6 +47,15 @@ void end_of_positions(Player& player) {
     set_position(player, restart, 0);
 }
 
+// A new position drops what the last row asked of the flow: its jump, break, loop and delay.
+void drop_row_commands(Player& player) {
+    player.jump = 0;
+    player.pattern_break = 0;
+    player.loop_jump = 0;
+    player.row_delay = 0;
+    player.delay_set = 0;
+}
+
 }  // namespace
 
 void flow_start(Player& player) {
@@ -58,11 +67,7 @@ void flow_start(Player& player) {
 
 void player_goto(Player& player, uint16_t order) {
     if (player.ended) return;
-    player.jump = 0;
-    player.pattern_break = 0;
-    player.loop_jump = 0;
-    player.row_delay = 0;
-    player.delay_set = 0;
+    drop_row_commands(player);
     if (order >= song_end(player)) {
         player.ended = 1;
         return;
@@ -94,11 +99,7 @@ void flow_next_row(Player& player) {
         order = static_cast<uint16_t>(order + 1);
         row = 0;
     }
-    player.jump = 0;
-    player.pattern_break = 0;
-    player.loop_jump = 0;
-    player.row_delay = 0;
-    player.delay_set = 0;
+    drop_row_commands(player);
 
     if (order >= song_end(player)) {
         end_of_positions(player);
