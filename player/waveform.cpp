@@ -14,46 +14,36 @@ constexpr uint8_t QUARTER_SINE[65] = {
     189, 193, 197, 201, 205, 208, 212, 215, 219, 222, 225, 228, 231, 233, 236, 238, 240,
     242, 244, 246, 247, 249, 250, 251, 252, 253, 254, 254, 255, 255, 255};
 
-}  // namespace
-
-int16_t waveform_value(uint8_t wave, uint8_t position) {
-    position &= 63;
-    const bool second_half = position >= 32;
+// Both resolutions draw the same shapes, negative through the second half of the wave;
+// `ramp` and `sine` are the ramp's and the sine's size at the position within its half.
+int16_t shaped(uint8_t wave, bool second_half, int16_t ramp, int16_t sine) {
     int16_t magnitude = 0;
     switch (wave & 3) {
-        case WAVE_RAMP_DOWN: {
+        case WAVE_RAMP_DOWN:
             // Rises through the first half and falls back through the second, as the trackers'
             // ramp does once its sign is applied.
-            const auto ramp = static_cast<int16_t>((position & 31) * 8);
             magnitude = second_half ? static_cast<int16_t>(255 - ramp) : ramp;
             break;
-        }
         case WAVE_SQUARE:
             magnitude = 255;
             break;
         default:
-            magnitude = HALF_SINE[position & 31];
+            magnitude = sine;
             break;  // random plays as the sine
     }
     return second_half ? static_cast<int16_t>(-magnitude) : magnitude;
 }
 
+}  // namespace
+
+int16_t waveform_value(uint8_t wave, uint8_t position) {
+    position &= 63;
+    return shaped(wave, position >= 32, static_cast<int16_t>((position & 31) * 8),
+                  HALF_SINE[position & 31]);
+}
+
 int16_t fine_waveform_value(uint8_t wave, uint8_t position) {
-    const bool second_half = position >= 128;
     const uint8_t in_half = position & 127;
-    int16_t magnitude = 0;
-    switch (wave & 3) {
-        case WAVE_RAMP_DOWN: {
-            const auto ramp = static_cast<int16_t>(in_half * 2);
-            magnitude = second_half ? static_cast<int16_t>(255 - ramp) : ramp;
-            break;
-        }
-        case WAVE_SQUARE:
-            magnitude = 255;
-            break;
-        default:
-            magnitude = QUARTER_SINE[in_half <= 64 ? in_half : 128 - in_half];
-            break;
-    }
-    return second_half ? static_cast<int16_t>(-magnitude) : magnitude;
+    return shaped(wave, position >= 128, static_cast<int16_t>(in_half * 2),
+                  QUARTER_SINE[in_half <= 64 ? in_half : 128 - in_half]);
 }
