@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "sound_measures.h"
 #include "wav_file.h"
 
 namespace {
@@ -31,42 +32,6 @@ struct Note {
     double mix_rms = 0;
     double louder_rms = 0;
 };
-
-float level(const Recording& r, size_t i) {
-    return std::max(std::fabs(r.left[i]), std::fabs(r.right[i]));
-}
-
-std::vector<size_t> onsets(const Recording& r) {
-    const auto quiet_needed = static_cast<size_t>(QUIET_S * r.rate);
-    std::vector<size_t> found;
-    size_t quiet = quiet_needed;
-    for (size_t i = 0; i < r.left.size(); ++i) {
-        if (level(r, i) < SOUND) {
-            ++quiet;
-            continue;
-        }
-        if (quiet >= quiet_needed) found.push_back(i);
-        quiet = 0;
-    }
-    return found;
-}
-
-// From the rising zero crossings, each placed between its two samples.
-double pitch_of(const std::vector<float>& mono, uint32_t rate) {
-    constexpr float HYSTERESIS = 0.002f;
-    std::vector<double> crossings;
-    bool below = false;
-    for (size_t i = 1; i < mono.size(); ++i) {
-        if (mono[i] < -HYSTERESIS) below = true;
-        if (below && mono[i - 1] < 0 && mono[i] >= 0) {
-            crossings.push_back(static_cast<double>(i - 1) + mono[i - 1] / (mono[i - 1] - mono[i]));
-            below = false;
-        }
-    }
-    if (crossings.size() < 3) return 0;
-    return static_cast<double>(crossings.size() - 1) * rate /
-           (crossings.back() - crossings.front());
-}
 
 Note measure(const Recording& r, size_t onset) {
     Note note;
@@ -92,12 +57,9 @@ Note measure(const Recording& r, size_t onset) {
 
 std::vector<Note> notes_of(const Recording& r) {
     std::vector<Note> notes;
-    for (size_t onset : onsets(r)) notes.push_back(measure(r, onset));
+    for (size_t onset : sound_starts(r, SOUND, static_cast<size_t>(QUIET_S * r.rate)))
+        notes.push_back(measure(r, onset));
     return notes;
-}
-
-double decibels(double ratio) {
-    return 20.0 * std::log10(ratio);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sound_measures.h"
 #include "wav_file.h"
 
 namespace {
@@ -25,26 +26,11 @@ constexpr double BALANCE_LIMIT = 0.05;  // share of the energy on the left
 constexpr double MEASURE_FROM_S = 0.05;
 constexpr double MEASURE_TO_S = 0.35;
 
-float level(const Recording& r, size_t i) {
-    return std::max(std::fabs(r.left[i]), std::fabs(r.right[i]));
-}
-
 // An effect starts where the sound rises out of silence; it counts as a new effect only
 // after a stretch of silence, since every key press here follows a quiet gap.
 std::vector<size_t> find_starts(const Recording& r) {
     constexpr float SOUND = 0.01f;  // -40 dB of full scale
-    const size_t quiet_needed = r.rate / 10;
-    std::vector<size_t> starts;
-    size_t quiet = quiet_needed;
-    for (size_t i = 0; i < r.left.size(); ++i) {
-        if (level(r, i) < SOUND) {
-            ++quiet;
-            continue;
-        }
-        if (quiet >= quiet_needed) starts.push_back(i);
-        quiet = 0;
-    }
-    return starts;
+    return sound_starts(r, SOUND, r.rate / 10);
 }
 
 struct Measurement {
@@ -54,25 +40,6 @@ struct Measurement {
     double louder_rms = 0;  // of the louder channel
     double left_share = 0;
 };
-
-// The frequency from the rising zero crossings of the channel sum, each placed between its
-// two samples: crossings minus one periods between the first and the last.
-double pitch_of(const std::vector<float>& mono, uint32_t rate) {
-    constexpr float HYSTERESIS = 0.002f;
-    std::vector<double> crossings;
-    bool below = false;
-    for (size_t i = 1; i < mono.size(); ++i) {
-        if (mono[i] < -HYSTERESIS) below = true;
-        if (below && mono[i - 1] < 0 && mono[i] >= 0) {
-            double fraction = mono[i - 1] / (mono[i - 1] - mono[i]);
-            crossings.push_back(static_cast<double>(i - 1) + fraction);
-            below = false;
-        }
-    }
-    if (crossings.size() < 3) return 0;
-    auto periods = static_cast<double>(crossings.size() - 1);
-    return periods * rate / (crossings.back() - crossings.front());
-}
 
 Measurement measure(const Recording& r, size_t start) {
     Measurement m;
@@ -100,10 +67,6 @@ std::vector<Measurement> measure_all(const Recording& r) {
     std::vector<Measurement> all;
     for (size_t start : find_starts(r)) all.push_back(measure(r, start));
     return all;
-}
-
-double decibels(double ratio) {
-    return 20.0 * std::log10(ratio);
 }
 
 }  // namespace
