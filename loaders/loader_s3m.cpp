@@ -75,10 +75,15 @@ struct S3mCell {
     uint8_t info;
 };
 
-constexpr S3mCell EMPTY_CELL{EMPTY, EMPTY, EMPTY, EMPTY, EMPTY};
+static_assert(sizeof(S3mCell) == 5, "an empty cell is five bytes of EMPTY");
+
+// A cell writes instrument, note or note-off, volume and a command of at most two operations.
+constexpr uint32_t MAX_CELL_BYTES = 10;
+static_assert(MAX_CELL_BYTES <= TrackRow::MAX_BYTES);
 
 struct S3mState {
     std::unique_ptr<S3mCell[]> unpack;  // module channel c, row r at c × 64 + r
+    uint16_t channels_written = 0;      // bit c: the pattern has a cell on module channel c
     std::unique_ptr<S3mHeader> header;
     std::vector<uint16_t> parapointers;  // instruments, then patterns
     uint8_t channel_map[FILE_CHANNELS];  // module channel of each file channel
@@ -254,73 +259,104 @@ struct PackedData {
     uint32_t latest_end;
 };
 
+// The pattern's bytes the file holds, in memory in one piece, read from the front.
+struct PackedBytes {
+    const uint8_t* at;
+    const uint8_t* end;
+};
+
 // The next data byte of a cell, or 255 (an empty field) past the pattern's data.
-uint8_t data_byte(ByteReader& in, const PackedData& data) {
-    if (in.tell() >= data.latest_end || in.remaining() == 0) return EMPTY;
-    return in.u8();
+uint8_t data_byte(PackedBytes& bytes) {
+    return bytes.at < bytes.end ? *bytes.at++ : EMPTY;
+}
+
+void clear_unpacked() {
+    std::memset(state.unpack.get(), EMPTY, UNPACK_CELLS * sizeof(S3mCell));
+    state.channels_written = 0;
 }
 
 S3mCell& destination(uint8_t flag, uint32_t row, S3mCell& scratch) {
     const uint8_t channel = state.channel_map[flag & 31];
     if (channel == NO_CHANNEL) return scratch;
+    state.channels_written = static_cast<uint16_t>(state.channels_written | 1u << channel);
     return state.unpack[channel * ROWS + row];
 }
 
-// Unpacks the pattern starting at `start` into the unpack buffer; rows the packed data does
-// not reach stay empty.
-bool s3m_read_pattern(uint32_t start) {
-    std::fill_n(state.unpack.get(), UNPACK_CELLS, EMPTY_CELL);
-    ByteReader& in = module_reader();
-    if (!in.seek(start)) return fail_with(ERROR_LOADING_PATTERN);
-    const uint16_t length = in.u16le();
-    if (!in.ok()) return fail_with(ERROR_LOADING_PATTERN);
-    const PackedData data{start + length, start + 2 + length};
+// Unpacks the packed rows into the unpack buffer, returning where the bytes ran out, or null
+// when they ran out before the 64 rows.
+const uint8_t* unpack_rows(PackedBytes bytes) {
     S3mCell scratch{};
     uint32_t row = 0;
-    while (row < ROWS && in.tell() < data.latest_end) {
-        if (in.remaining() == 0) {
-            if (in.tell() >= data.earliest_end) break;
-            return fail_with(ERROR_LOADING_PATTERN);
-        }
-        const uint8_t flag = in.u8();
+    while (row < ROWS) {
+        if (bytes.at == bytes.end) return nullptr;
+        const uint8_t flag = *bytes.at++;
         if (flag == 0) {
             ++row;
             continue;
         }
         S3mCell& cell = destination(flag, row, scratch);
         if ((flag & 32) != 0) {
-            cell.note = data_byte(in, data);
-            cell.instrument = data_byte(in, data);
+            cell.note = data_byte(bytes);
+            cell.instrument = data_byte(bytes);
         }
-        if ((flag & 64) != 0) cell.volume = data_byte(in, data);
+        if ((flag & 64) != 0) cell.volume = data_byte(bytes);
         if ((flag & 128) != 0) {
-            cell.command = data_byte(in, data);
-            cell.info = data_byte(in, data);
+            cell.command = data_byte(bytes);
+            cell.info = data_byte(bytes);
         }
     }
-    return true;
+    return bytes.at;
 }
 
-void put_cell(const S3mCell& cell) {
+// Unpacks the pattern starting at `start` into the unpack buffer; rows the packed data does
+// not reach stay empty. The reader is left behind the bytes the rows took.
+bool s3m_read_pattern(uint32_t start) {
+    clear_unpacked();
+    ByteReader& in = module_reader();
+    if (!in.seek(start)) return fail_with(ERROR_LOADING_PATTERN);
+    const uint16_t length = in.u16le();
+    if (!in.ok()) return fail_with(ERROR_LOADING_PATTERN);
+    const PackedData data{start + length, start + 2 + length};
+    const uint32_t held = std::min(data.latest_end, in.size()) - in.tell();
+    const uint8_t* bytes = held == 0 ? nullptr : in.peek(held);
+    if (held != 0 && bytes == nullptr) return fail_with(ERROR_LOADING_PATTERN);
+    const PackedBytes packed{bytes, bytes + held};
+    const uint8_t* stop = unpack_rows(packed);
+    if (stop == nullptr) {
+        // The data is complete when it ends at the later end, or the file ends past the earlier.
+        if (in.tell() + held < data.earliest_end) return fail_with(ERROR_LOADING_PATTERN);
+        stop = packed.end;
+    }
+    return in.skip(static_cast<uint32_t>(stop - packed.at)) || fail_with(ERROR_LOADING_PATTERN);
+}
+
+void put_cell(const S3mCell& cell, TrackRow& row) {
     if (cell.instrument != 0 && cell.instrument != EMPTY) {
-        track_put_instrument(static_cast<uint8_t>(cell.instrument - 1));
+        row.put_instrument(static_cast<uint8_t>(cell.instrument - 1));
     }
     if (cell.note == NOTE_OFF) {
-        track_put_pt_effect(PT_SET_VOLUME, 0);
+        row.put_pt_effect(PT_SET_VOLUME, 0);
     } else if (cell.note != EMPTY) {
-        track_put_note(static_cast<uint8_t>((cell.note >> 4) * 12 + (cell.note & 15)));
+        row.put_note(static_cast<uint8_t>((cell.note >> 4) * 12 + (cell.note & 15)));
     }
-    if (cell.volume != EMPTY) track_put_pt_effect(PT_SET_VOLUME, cell.volume);
-    if (cell.command != EMPTY) put_s3m_command(cell.command, cell.info);
+    if (cell.volume != EMPTY) row.put_pt_effect(PT_SET_VOLUME, cell.volume);
+    if (cell.command != EMPTY) put_s3m_command(cell.command, cell.info, row);
 }
 
 Track s3m_convert_track(const S3mCell* cells) {
     track_reset();
-    for (uint32_t row = 0; row < ROWS; ++row) {
-        put_cell(cells[row]);
-        track_end_row();
+    for (uint32_t r = 0; r < ROWS; ++r) {
+        TrackRow row;
+        put_cell(cells[r], row);
+        track_end_row(row);
     }
     return track_finish();
+}
+
+// A channel no cell of the pattern was written to plays 64 empty rows.
+Track s3m_channel_track(uint32_t channel) {
+    if ((state.channels_written & 1u << channel) == 0) return track_of_empty_rows(ROWS);
+    return s3m_convert_track(&state.unpack[channel * ROWS]);
 }
 
 bool load_patterns(const S3mHeader& h, Module& m) {
@@ -337,12 +373,12 @@ bool load_patterns(const S3mHeader& h, Module& m) {
         // Offset 0 holds the song header, so a parapointer of 0 stands for a pattern that
         // was never written: 64 empty rows, as the tracker plays it.
         if (pointer == 0) {
-            std::fill_n(state.unpack.get(), UNPACK_CELLS, EMPTY_CELL);
+            clear_unpacked();
         } else if (!s3m_read_pattern(pointer * PARAGRAPH)) {
             return false;
         }
         for (uint32_t c = 0; c < m.channel_count; ++c) {
-            m.tracks[slot] = s3m_convert_track(&state.unpack[c * ROWS]);
+            m.tracks[slot] = s3m_channel_track(c);
             if (m.tracks[slot].empty()) return false;
             ++slot;
         }

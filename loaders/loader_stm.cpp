@@ -131,36 +131,41 @@ bool take_header(Module& m, const StmHeader& h) {
 constexpr uint8_t COMMAND_SET_SPEED = 1;
 constexpr uint8_t LAST_SHARED_COMMAND = 12;
 
-void put_command(uint8_t command, uint8_t info) {
+void put_command(uint8_t command, uint8_t info, TrackRow& row) {
     if (command == COMMAND_SET_SPEED) {
-        track_put_pt_effect(PT_SET_SPEED, static_cast<uint8_t>(info >> 4));
+        row.put_pt_effect(PT_SET_SPEED, static_cast<uint8_t>(info >> 4));
     } else if (command <= LAST_SHARED_COMMAND) {
-        put_s3m_command(command, info);
+        put_s3m_command(command, info, row);
     }
 }
 
-void put_note(uint8_t note) {
+void put_note(uint8_t note, TrackRow& row) {
     if (note == NOTE_CUT_A || note == NOTE_CUT_B) {
-        track_put_pt_effect(PT_SET_VOLUME, 0);
+        row.put_pt_effect(PT_SET_VOLUME, 0);
     } else if (note < NOTE_NONE) {
-        track_put_note(static_cast<uint8_t>(((note >> 4) + 2) * 12 + (note & 15)));
+        row.put_note(static_cast<uint8_t>(((note >> 4) + 2) * 12 + (note & 15)));
     }
 }
 
-void put_cell(const uint8_t* cell) {
+// A cell writes instrument, note or note cut, volume and a command of at most two operations.
+constexpr uint32_t MAX_CELL_BYTES = 10;
+static_assert(MAX_CELL_BYTES <= TrackRow::MAX_BYTES);
+
+void put_cell(const uint8_t* cell, TrackRow& row) {
     const auto instrument = static_cast<uint8_t>(cell[1] >> 3);
     const auto volume = static_cast<uint8_t>((cell[1] & 7) + (cell[2] >> 4) * 8);
-    if (instrument != 0) track_put_instrument(static_cast<uint8_t>(instrument - 1));
-    put_note(cell[0]);
-    if (volume < NO_VOLUME) track_put_pt_effect(PT_SET_VOLUME, volume);
-    put_command(static_cast<uint8_t>(cell[2] & 15), cell[3]);
+    if (instrument != 0) row.put_instrument(static_cast<uint8_t>(instrument - 1));
+    put_note(cell[0], row);
+    if (volume < NO_VOLUME) row.put_pt_effect(PT_SET_VOLUME, volume);
+    put_command(static_cast<uint8_t>(cell[2] & 15), cell[3], row);
 }
 
 Track stm_convert_track(const uint8_t* cell) {
     track_reset();
     for (uint32_t r = 0; r < ROWS; ++r, cell += ROW_BYTES) {
-        put_cell(cell);
-        track_end_row();
+        TrackRow row;
+        put_cell(cell, row);
+        track_end_row(row);
     }
     return track_finish();
 }

@@ -23,6 +23,7 @@ constexpr uint16_t MAX_SAMPLES = 255;  // sample_count is 8 bits wide
 constexpr uint16_t MAX_ROWS = 4096;
 constexpr uint32_t MAX_ROW_BYTES = 9;
 static_assert(MAX_ROWS * MAX_ROW_BYTES + 2 < UINT16_MAX - 256);
+static_assert(MAX_ROW_BYTES - 1 <= TrackRow::MAX_BYTES);
 constexpr uint16_t LINEAR_FREQUENCIES = 1;
 constexpr uint8_t LOOP_KIND = 3;
 constexpr uint8_t PING_PONG = 2;
@@ -55,6 +56,9 @@ struct XmCell {
 
 struct XmState {
     std::unique_ptr<XmHeader> header;
+    // The cells of one pattern, channel by channel; kept from pattern to pattern.
+    std::unique_ptr<XmCell[]> cells;
+    uint32_t cell_capacity = 0;
 };
 
 XmState state;
@@ -88,6 +92,7 @@ bool xm_test() {
 }
 
 bool xm_init() {
+    state = XmState{};
     state.header = allocate_record<XmHeader>();
     return state.header != nullptr;
 }
@@ -125,8 +130,16 @@ bool fill_module_head(const XmHeader& h, Module& m) {
     return true;
 }
 
-void xm_read_cell(XmCell& cell, BlockReader& data) {
-    cell = XmCell{};
+// A pattern's packed cells, in memory in one piece; past their end every byte reads as 0.
+struct PackedCells {
+    const uint8_t* at;
+    const uint8_t* end;
+
+    uint8_t u8() { return at < end ? *at++ : 0; }
+};
+
+XmCell xm_read_cell(PackedCells& data) {
+    XmCell cell{};
     const uint8_t first = data.u8();
     if ((first & PACKED_CELL) == 0) {
         cell.note = first;
@@ -134,13 +147,19 @@ void xm_read_cell(XmCell& cell, BlockReader& data) {
         cell.volume = data.u8();
         cell.effect = data.u8();
         cell.parameter = data.u8();
-        return;
+        return cell;
     }
     if ((first & 1) != 0) cell.note = data.u8();
     if ((first & 2) != 0) cell.instrument = data.u8();
     if ((first & 4) != 0) cell.volume = data.u8();
     if ((first & 8) != 0) cell.effect = data.u8();
     if ((first & 16) != 0) cell.parameter = data.u8();
+    return cell;
+}
+
+// A cell of zeros writes no operation.
+bool writes_nothing(const XmCell& cell) {
+    return (cell.note | cell.instrument | cell.volume | cell.effect | cell.parameter) == 0;
 }
 
 // How a volume-column byte x·16 + y becomes a track operation.
@@ -180,7 +199,7 @@ constexpr VolumeForm VOLUME_COLUMN[16] = {
 constexpr uint8_t VOLUME_FIRST = 0x10;
 constexpr uint8_t VOLUME_LAST = 0x50;
 
-void put_volume_column(uint8_t v) {
+void put_volume_column(uint8_t v, TrackRow& row) {
     const VolumeForm form = VOLUME_COLUMN[v >> 4];
     const uint8_t y = v & 15;
     const auto argument = static_cast<uint8_t>(form.high ? y << 4 : y);
@@ -189,13 +208,13 @@ void put_volume_column(uint8_t v) {
             break;
         case VolumeOutput::volume:
             if (v <= VOLUME_LAST)
-                track_put_pt_effect(PT_SET_VOLUME, static_cast<uint8_t>(v - VOLUME_FIRST));
+                row.put_pt_effect(PT_SET_VOLUME, static_cast<uint8_t>(v - VOLUME_FIRST));
             break;
         case VolumeOutput::pt_effect:
-            track_put_pt_effect(form.code, static_cast<uint8_t>(form.base + argument));
+            row.put_pt_effect(form.code, static_cast<uint8_t>(form.base + argument));
             break;
         case VolumeOutput::opcode:
-            if (y != 0) track_put_opcode(form.code, argument);
+            if (y != 0) row.put_opcode(form.code, argument);
             break;
     }
 }
@@ -253,40 +272,72 @@ constexpr EffectForm EFFECTS[] = {
 constexpr uint8_t EFFECT_COUNT = sizeof EFFECTS / sizeof EFFECTS[0];
 static_assert(EFFECT_COUNT == 34);
 
-void put_effect(uint8_t effect, uint8_t parameter) {
+void put_effect(uint8_t effect, uint8_t parameter, TrackRow& row) {
     if (effect >= EFFECT_COUNT) return;
     const EffectForm form = EFFECTS[effect];
     switch (form.output) {
         case EffectOutput::dropped:
             break;
         case EffectOutput::pt_effect:
-            track_put_pt_effect(form.code, parameter);
+            row.put_pt_effect(form.code, parameter);
             break;
         case EffectOutput::opcode:
-            track_put_opcode(form.code, parameter);
+            row.put_opcode(form.code, parameter);
             break;
         case EffectOutput::key_off:
-            track_put_note(TRACK_KEY_OFF);
+            row.put_note(TRACK_KEY_OFF);
             break;
     }
 }
 
 Track xm_convert_track(const XmCell* cells, uint16_t rows) {
     track_reset();
-    for (uint32_t row = 0; row < rows; ++row) {
-        const XmCell& cell = cells[row];
-        if (cell.note != 0) track_put_note(static_cast<uint8_t>(cell.note - 1));
-        if (cell.instrument != 0) track_put_instrument(static_cast<uint8_t>(cell.instrument - 1));
-        put_volume_column(cell.volume);
-        put_effect(cell.effect, cell.parameter);
-        track_end_row();
+    for (uint32_t r = 0; r < rows; ++r) {
+        const XmCell& cell = cells[r];
+        TrackRow row;
+        if (cell.note != 0) row.put_note(static_cast<uint8_t>(cell.note - 1));
+        if (cell.instrument != 0) row.put_instrument(static_cast<uint8_t>(cell.instrument - 1));
+        put_volume_column(cell.volume, row);
+        put_effect(cell.effect, cell.parameter, row);
+        track_end_row(row);
     }
     return track_finish();
 }
 
-std::unique_ptr<XmCell[]> allocate_cells(uint32_t count) {
+// Room for `count` cells, or null. The cells are not cleared: every one a pattern uses is
+// read before it is converted.
+XmCell* cells_for(uint32_t count) {
     if (!table_fits(count, sizeof(XmCell))) return nullptr;
-    return allocate_array<XmCell>(count);
+    if (count > state.cell_capacity) {
+        state.cells.reset();
+        state.cell_capacity = 0;
+        state.cells = allocate_array<XmCell>(count);
+        if (state.cells == nullptr) return nullptr;
+        state.cell_capacity = count;
+    }
+    return state.cells.get();
+}
+
+// Reads the packed cells into `cells` (channel c, row r at c × rows + r) and returns the
+// channels, bit c for channel c, that have a cell writing anything; the rest of a file's
+// channels are read and dropped.
+std::optional<uint32_t> read_cells(ByteReader& in, uint64_t start, uint16_t packed_size,
+                                   uint16_t rows, uint8_t file_channels, XmCell* cells) {
+    const uint8_t* packed = in.seek(static_cast<uint32_t>(start)) ? in.peek(packed_size) : nullptr;
+    if (packed == nullptr) return std::nullopt;
+    const uint32_t channels = working_module().channel_count;
+    PackedCells data{packed, packed + packed_size};
+    uint32_t written = 0;
+    for (uint32_t r = 0; r < rows; ++r) {
+        for (uint32_t c = 0; c < file_channels; ++c) {
+            const XmCell cell = xm_read_cell(data);
+            if (c >= channels) continue;
+            cells[c * rows + r] = cell;
+            if (!writes_nothing(cell)) written |= 1u << c;
+        }
+    }
+    if (!in.skip(static_cast<uint32_t>(data.at - packed))) return std::nullopt;
+    return written;
 }
 
 struct PatternHeader {
@@ -313,22 +364,19 @@ bool load_pattern(ByteReader& in, uint16_t p, uint8_t file_channels, uint64_t& p
     if (h.rows > MAX_ROWS) return fail_with(ERROR_LOADING_HEADER);  // more than a track can hold
     if (p < m.pattern_count) m.pattern_rows[p] = h.rows;
     const uint32_t channels = m.channel_count;
-    std::unique_ptr<XmCell[]> cells = allocate_cells(uint32_t{h.rows} * channels);
+    XmCell* cells = cells_for(uint32_t{h.rows} * channels);
     if (cells == nullptr) return false;
+    uint32_t written = 0;
     if (h.packed_size != 0) {
-        BlockReader data(in, cells_start, h.packed_size);
-        XmCell cell{};
-        for (uint32_t r = 0; r < h.rows; ++r) {
-            for (uint32_t c = 0; c < file_channels; ++c) {
-                xm_read_cell(cell, data);
-                if (c < channels) cells[c * h.rows + r] = cell;
-            }
-        }
-        if (!in.ok()) return fail_with(ERROR_LOADING_PATTERN);
+        const auto read = read_cells(in, cells_start, h.packed_size, h.rows, file_channels, cells);
+        if (!read) return fail_with(ERROR_LOADING_PATTERN);
+        written = *read;
     }
     for (uint32_t c = 0; c < channels; ++c) {
         // A track that cannot be finished stays null, and the load goes on.
-        m.tracks[p * channels + c] = xm_convert_track(&cells[c * h.rows], h.rows);
+        m.tracks[p * channels + c] = (written & 1u << c) == 0
+                                         ? track_of_empty_rows(h.rows)
+                                         : xm_convert_track(&cells[c * h.rows], h.rows);
     }
     position = cells_end;
     return true;
@@ -490,7 +538,7 @@ bool xm_load() {
 }
 
 void xm_cleanup() {
-    state.header.reset();
+    state = XmState{};
 }
 
 }  // namespace

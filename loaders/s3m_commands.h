@@ -65,31 +65,32 @@ inline constexpr S3mSpecialForm S3M_SPECIALS[16] = {
     {true, 0xC0}, {true, 0xD0}, {true, 0xE0}, {false, 0},
 };
 
-// Writes command number `command` (1..24 for A..X; anything else is dropped) with its info.
-inline void put_s3m_command(uint8_t command, uint8_t info) {
+// Writes command number `command` (1..24 for A..X; anything else is dropped) with its info:
+// at most two operations.
+inline void put_s3m_command(uint8_t command, uint8_t info, TrackRow& row) {
     if (command >= S3M_COMMAND_COUNT) return;
     const S3mCommandForm form = S3M_COMMANDS[command];
     switch (form.output) {
         case S3mOutput::dropped:
             break;
         case S3mOutput::pt_effect:
-            track_put_pt_effect(form.code, info);
+            row.put_pt_effect(form.code, info);
             break;
         case S3mOutput::opcode:
-            track_put_opcode(form.code, info);
+            row.put_opcode(form.code, info);
             break;
         case S3mOutput::slide_after:
-            track_put_pt_effect(form.code, 0);
-            track_put_opcode(OP_S3M_VOLUME_SLIDE, info);
+            row.put_pt_effect(form.code, 0);
+            row.put_opcode(OP_S3M_VOLUME_SLIDE, info);
             break;
         case S3mOutput::special: {
             const S3mSpecialForm s = S3M_SPECIALS[info >> 4];
             if (s.kept)
-                track_put_pt_effect(PT_EXTENDED, static_cast<uint8_t>(s.base + (info & 15)));
+                row.put_pt_effect(PT_EXTENDED, static_cast<uint8_t>(s.base + (info & 15)));
             break;
         }
         case S3mOutput::tempo:
-            if (info > S3M_TEMPO_FLOOR) track_put_opcode(form.code, info);
+            if (info > S3M_TEMPO_FLOOR) row.put_opcode(form.code, info);
             break;
     }
 }

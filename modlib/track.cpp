@@ -26,6 +26,16 @@ bool same_row_bytes(const uint8_t* a, const uint8_t* b, int count) {
 
 TrackWriter track_writer;
 
+namespace {
+
+struct EmptyTrack {
+    uint16_t rows = 0;
+    Track track;  // empty until built
+};
+EmptyTrack empty_track;
+
+}  // namespace
+
 void track_writer_grow() {
     // The positions are 16-bit: a buffer at its largest drops bytes like a failed growth.
     const uint32_t new_capacity = uint32_t{track_writer.capacity} + GROWTH_STEP;
@@ -33,8 +43,9 @@ void track_writer_grow() {
                       ? nullptr
                       : static_cast<uint8_t*>(std::realloc(track_writer.buffer, new_capacity));
     if (grown == nullptr) {
-        // Drop the byte; the headroom still guarantees nothing was written past the end.
-        --track_writer.write_position;
+        // Drop the bytes; the headroom still guarantees nothing was written past the end.
+        track_writer.write_position =
+            static_cast<uint16_t>(track_writer.capacity - TrackWriter::HEADROOM);
         track_writer.dropped = true;
         return;
     }
@@ -54,6 +65,7 @@ bool track_writer_init() {
 void track_writer_free() {
     std::free(track_writer.buffer);
     track_writer = TrackWriter{};
+    empty_track = EmptyTrack{};
 }
 
 void track_reset() {
@@ -99,6 +111,18 @@ Track track_finish() {
         }))
         return Track{};
     return track;
+}
+
+Track track_of_empty_rows(uint16_t rows) {
+    if (empty_track.track.empty() || empty_track.rows != rows) {
+        track_reset();
+        for (uint16_t row = 0; row < rows; ++row) track_end_row();
+        empty_track = EmptyTrack{rows, track_finish()};
+        if (empty_track.track.empty()) return Track{};
+    }
+    Track copy;
+    if (!allocated([&] { copy = empty_track.track; })) return Track{};
+    return copy;
 }
 
 uint16_t track_length(const uint8_t* track) {

@@ -39,7 +39,8 @@ extern TrackWriter track_writer;
 [[nodiscard]] bool track_writer_init();
 void track_writer_free();
 void track_reset();
-// Restores the headroom after an append used it up.
+// Restores the headroom after an append used it up. When the buffer cannot grow, the bytes
+// past the headroom are withdrawn and the track is marked as having lost them.
 void track_writer_grow();
 
 inline void track_put_byte(uint8_t byte) {
@@ -82,8 +83,51 @@ inline void track_end_row() {
     }
     track_store_row();
 }
+// One row's operations written straight into the writer's headroom. Its cursor is a local
+// value, so each stored byte (which may alias anything) does not make the writer's fields be
+// read again; the writer is touched once, when the row ends. A row holds at most HEADROOM
+// bytes of operations, more than any loader writes; nothing else may append to the track
+// while a TrackRow is open.
+class TrackRow {
+  public:
+    static constexpr uint16_t MAX_BYTES = TrackWriter::HEADROOM;
+
+    TrackRow() : start_(track_writer.buffer + track_writer.write_position), at_(start_) {}
+
+    void put_opcode(uint8_t opcode, uint8_t argument) {
+        at_[0] = opcode;
+        at_[1] = argument;
+        at_ += 2;
+    }
+    void put_note(uint8_t note) { put_opcode(OP_NOTE, note); }
+    void put_instrument(uint8_t instrument) { put_opcode(OP_INSTRUMENT, instrument); }
+    void put_pt_effect(uint8_t effect, uint8_t data) {
+        if (effect == 0 && data == 0) return;
+        put_opcode(static_cast<uint8_t>(OP_PT_EFFECT_0 + effect), data);
+    }
+    [[nodiscard]] uint16_t size() const { return static_cast<uint16_t>(at_ - start_); }
+
+  private:
+    uint8_t* start_;
+    uint8_t* at_;
+};
+
+// Closes a row written through `row`, as track_end_row closes one written byte by byte.
+inline void track_end_row(const TrackRow& row) {
+    if (const uint16_t size = row.size(); size != 0) {
+        track_writer.write_position = static_cast<uint16_t>(track_writer.write_position + size);
+        if (track_writer.write_position > track_writer.capacity - TrackWriter::HEADROOM)
+            track_writer_grow();
+    }
+    track_end_row();
+}
+
 // A copy of exactly the encoded bytes; empty (null) when it cannot be allocated.
 [[nodiscard]] Track track_finish();
+// A copy of the track of `rows` empty rows, or empty (null) when it cannot be allocated. Most
+// channels of most patterns hold nothing, all with the same row count, so the encoding is
+// built once and kept until track_writer_free. Not to be called while a track is built.
+[[nodiscard]] Track track_of_empty_rows(uint16_t rows);
 
 // Measurement.
 [[nodiscard]] uint16_t track_length(const uint8_t* track);
