@@ -343,9 +343,18 @@ void put_cell(const S3mCell& cell, TrackRow& row) {
     if (cell.command != EMPTY) put_s3m_command(cell.command, cell.info, row);
 }
 
+// Every field empty: the cell writes nothing.
+bool is_empty(const S3mCell& cell) {
+    return (cell.note & cell.instrument & cell.volume & cell.command & cell.info) == EMPTY;
+}
+
 Track s3m_convert_track(const S3mCell* cells) {
     track_reset();
     for (uint32_t r = 0; r < ROWS; ++r) {
+        if (is_empty(cells[r])) {
+            track_end_row();
+            continue;
+        }
         TrackRow row;
         put_cell(cells[r], row);
         track_end_row(row);

@@ -29,6 +29,8 @@ constexpr uint8_t LOOP_KIND = 3;
 constexpr uint8_t PING_PONG = 2;
 constexpr uint8_t SIXTEEN_BIT = 16;
 constexpr uint8_t PACKED_CELL = 0x80;
+constexpr uint32_t PADDING = 5;  // the most a cell begun inside the data reads past its end
+constexpr uint32_t PACKED_ROOM_STEP = 4096;
 
 struct XmHeader {
     uint8_t module_name[20];
@@ -56,9 +58,12 @@ struct XmCell {
 
 struct XmState {
     std::unique_ptr<XmHeader> header;
-    // The cells of one pattern, channel by channel; kept from pattern to pattern.
+    // The cells of one pattern, channel by channel, and its packed bytes with PADDING zeros
+    // behind them; both kept from pattern to pattern.
     std::unique_ptr<XmCell[]> cells;
     uint32_t cell_capacity = 0;
+    std::unique_ptr<uint8_t[]> packed;
+    uint32_t packed_capacity = 0;
 };
 
 XmState state;
@@ -130,16 +135,19 @@ bool fill_module_head(const XmHeader& h, Module& m) {
     return true;
 }
 
-// A pattern's packed cells, in memory in one piece; past their end every byte reads as 0.
+// A pattern's packed cells, followed by PADDING zeros. Past the end every byte reads as 0: a
+// cell that runs over reads the zeros, and the cursor is then brought back to the end, so no
+// byte needs a check of its own.
 struct PackedCells {
     const uint8_t* at;
     const uint8_t* end;
 
-    uint8_t u8() { return at < end ? *at++ : 0; }
+    uint8_t u8() { return *at++; }
 };
 
-XmCell xm_read_cell(PackedCells& data) {
-    XmCell cell{};
+// Reads one cell into `cell`; the fields a packed cell leaves out are 0. The result is 0
+// exactly when every field is.
+uint8_t xm_read_cell(PackedCells& data, XmCell& cell) {
     const uint8_t first = data.u8();
     if ((first & PACKED_CELL) == 0) {
         cell.note = first;
@@ -147,14 +155,15 @@ XmCell xm_read_cell(PackedCells& data) {
         cell.volume = data.u8();
         cell.effect = data.u8();
         cell.parameter = data.u8();
-        return cell;
+    } else {
+        cell.note = (first & 1) != 0 ? data.u8() : 0;
+        cell.instrument = (first & 2) != 0 ? data.u8() : 0;
+        cell.volume = (first & 4) != 0 ? data.u8() : 0;
+        cell.effect = (first & 8) != 0 ? data.u8() : 0;
+        cell.parameter = (first & 16) != 0 ? data.u8() : 0;
     }
-    if ((first & 1) != 0) cell.note = data.u8();
-    if ((first & 2) != 0) cell.instrument = data.u8();
-    if ((first & 4) != 0) cell.volume = data.u8();
-    if ((first & 8) != 0) cell.effect = data.u8();
-    if ((first & 16) != 0) cell.parameter = data.u8();
-    return cell;
+    data.at = std::min(data.at, data.end);
+    return cell.note | cell.instrument | cell.volume | cell.effect | cell.parameter;
 }
 
 // A cell of zeros writes no operation.
@@ -294,6 +303,10 @@ Track xm_convert_track(const XmCell* cells, uint16_t rows) {
     track_reset();
     for (uint32_t r = 0; r < rows; ++r) {
         const XmCell& cell = cells[r];
+        if (writes_nothing(cell)) {
+            track_end_row();
+            continue;
+        }
         TrackRow row;
         if (cell.note != 0) row.put_note(static_cast<uint8_t>(cell.note - 1));
         if (cell.instrument != 0) row.put_instrument(static_cast<uint8_t>(cell.instrument - 1));
@@ -318,26 +331,41 @@ XmCell* cells_for(uint32_t count) {
     return state.cells.get();
 }
 
-// Reads the packed cells into `cells` (channel c, row r at c × rows + r) and returns the
-// channels, bit c for channel c, that have a cell writing anything; the rest of a file's
-// channels are read and dropped.
-std::optional<uint32_t> read_cells(ByteReader& in, uint64_t start, uint16_t packed_size,
-                                   uint16_t rows, uint8_t file_channels, XmCell* cells) {
-    const uint8_t* packed = in.seek(static_cast<uint32_t>(start)) ? in.peek(packed_size) : nullptr;
-    if (packed == nullptr) return std::nullopt;
-    const uint32_t channels = working_module().channel_count;
+// Room for `size` packed bytes and the zeros behind them, or null.
+uint8_t* packed_room(uint16_t size) {
+    const uint32_t needed = size + PADDING;
+    if (needed > state.packed_capacity) {
+        const uint32_t room = (needed + PACKED_ROOM_STEP - 1) / PACKED_ROOM_STEP * PACKED_ROOM_STEP;
+        state.packed.reset();
+        state.packed_capacity = 0;
+        state.packed = allocate_array<uint8_t>(room);
+        if (state.packed == nullptr) return nullptr;
+        state.packed_capacity = room;
+    }
+    std::memset(state.packed.get() + size, 0, PADDING);
+    return state.packed.get();
+}
+
+// Reads the packed cells at `start` into `cells` (channel c, row r at c × rows + r) and sets
+// in `written` the channels, bit c for channel c, that have a cell writing anything; the rest
+// of a file's channels are read and dropped. The reader is left behind the bytes the cells
+// took.
+bool read_cells(ByteReader& in, uint32_t start, uint16_t packed_size, uint16_t rows,
+                uint8_t file_channels, XmCell* cells, uint32_t& written) {
+    uint8_t* packed = packed_room(packed_size);
+    if (packed == nullptr) return false;
+    if (!in.seek(start) || !in.bytes(packed, packed_size)) return fail_with(ERROR_LOADING_PATTERN);
+    const uint32_t channels = std::min<uint32_t>(working_module().channel_count, file_channels);
     PackedCells data{packed, packed + packed_size};
-    uint32_t written = 0;
+    XmCell dropped{};
     for (uint32_t r = 0; r < rows; ++r) {
         for (uint32_t c = 0; c < file_channels; ++c) {
-            const XmCell cell = xm_read_cell(data);
-            if (c >= channels) continue;
-            cells[c * rows + r] = cell;
-            if (!writes_nothing(cell)) written |= 1u << c;
+            const bool kept = c < channels;
+            XmCell& cell = kept ? cells[c * rows + r] : dropped;
+            if (xm_read_cell(data, cell) != 0 && kept) written |= 1u << c;
         }
     }
-    if (!in.skip(static_cast<uint32_t>(data.at - packed))) return std::nullopt;
-    return written;
+    return in.seek(start + static_cast<uint32_t>(data.at - packed));
 }
 
 struct PatternHeader {
@@ -367,10 +395,9 @@ bool load_pattern(ByteReader& in, uint16_t p, uint8_t file_channels, uint64_t& p
     XmCell* cells = cells_for(uint32_t{h.rows} * channels);
     if (cells == nullptr) return false;
     uint32_t written = 0;
-    if (h.packed_size != 0) {
-        const auto read = read_cells(in, cells_start, h.packed_size, h.rows, file_channels, cells);
-        if (!read) return fail_with(ERROR_LOADING_PATTERN);
-        written = *read;
+    if (h.packed_size != 0 && !read_cells(in, static_cast<uint32_t>(cells_start), h.packed_size,
+                                          h.rows, file_channels, cells, written)) {
+        return false;
     }
     for (uint32_t c = 0; c < channels; ++c) {
         // A track that cannot be finished stays null, and the load goes on.

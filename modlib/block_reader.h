@@ -29,6 +29,9 @@ class BlockReader {
     void skip(uint32_t count);
 
   private:
+    // How many of the next `count` bytes lie inside the block.
+    [[nodiscard]] uint32_t inside(uint32_t count) const;
+
     ByteReader& in_;
     uint64_t start_;
     uint64_t position_;

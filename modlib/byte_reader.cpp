@@ -5,8 +5,6 @@
 #include <limits>
 #include <new>
 
-#include "modlib/byte_order.h"
-
 ByteReader::ByteReader(std::FILE* file) : file_(file) {
     const long start = std::ftell(file);
     std::fseek(file, 0, SEEK_END);
@@ -19,30 +17,6 @@ ByteReader::ByteReader(std::FILE* file) : file_(file) {
     window_capacity_ = std::min(WINDOW_SIZE, size_);
     if (window_capacity_ > 0) window_.reset(new (std::nothrow) uint8_t[window_capacity_]);
     too_large_ = end > limit;
-}
-
-uint16_t ByteReader::u16le() {
-    uint8_t b[2] = {};
-    (void)bytes(b, 2);
-    return stored_le16(b);
-}
-
-uint16_t ByteReader::u16be() {
-    uint8_t b[2] = {};
-    (void)bytes(b, 2);
-    return stored_be16(b);
-}
-
-uint32_t ByteReader::u32le() {
-    uint8_t b[4] = {};
-    (void)bytes(b, 4);
-    return stored_le32(b);
-}
-
-uint32_t ByteReader::u32be() {
-    uint8_t b[4] = {};
-    (void)bytes(b, 4);
-    return stored_be32(b);
 }
 
 bool ByteReader::refill() {

@@ -4,9 +4,12 @@
 // cost no call into the C library each, while a file of any size holds only one window.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+
+#include "modlib/byte_order.h"
 
 class ByteReader {
   public:
@@ -28,10 +31,26 @@ class ByteReader {
         return value;
     }
     [[nodiscard]] int8_t s8() { return static_cast<int8_t>(u8()); }
-    [[nodiscard]] uint16_t u16le();
-    [[nodiscard]] uint16_t u16be();
-    [[nodiscard]] uint32_t u32le();
-    [[nodiscard]] uint32_t u32be();
+    [[nodiscard]] uint16_t u16le() {
+        if (const uint8_t* at = in_window(2)) [[likely]]
+            return stored_le16(at);
+        return stored_le16(read_into<2>().data());
+    }
+    [[nodiscard]] uint16_t u16be() {
+        if (const uint8_t* at = in_window(2)) [[likely]]
+            return stored_be16(at);
+        return stored_be16(read_into<2>().data());
+    }
+    [[nodiscard]] uint32_t u32le() {
+        if (const uint8_t* at = in_window(4)) [[likely]]
+            return stored_le32(at);
+        return stored_le32(read_into<4>().data());
+    }
+    [[nodiscard]] uint32_t u32be() {
+        if (const uint8_t* at = in_window(4)) [[likely]]
+            return stored_be32(at);
+        return stored_be32(read_into<4>().data());
+    }
     // Fills `count` bytes; the part past the end of the file is zeroed.
     [[nodiscard]] bool bytes(void* destination, uint32_t count);
     [[nodiscard]] bool skip(uint32_t count);
@@ -59,6 +78,20 @@ class ByteReader {
   private:
     // Makes the window begin at position_; false when nothing is left to read there.
     bool refill();
+    // The next `count` bytes when the window holds them, stepped over; null otherwise.
+    const uint8_t* in_window(uint32_t count) {
+        const uint32_t offset = position_ - window_start_;
+        if (offset >= window_length_ || window_length_ - offset < count) return nullptr;
+        position_ += count;
+        return window_.get() + offset;
+    }
+    // The next `count` bytes through bytes(), zeros past the end.
+    template <uint32_t count>
+    std::array<uint8_t, count> read_into() {
+        std::array<uint8_t, count> b{};
+        (void)bytes(b.data(), count);
+        return b;
+    }
 
     std::FILE* file_ = nullptr;
     std::unique_ptr<uint8_t[]> window_;

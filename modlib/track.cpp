@@ -12,21 +12,6 @@ constexpr uint16_t GROWTH_STEP = 128;
 constexpr uint32_t MAX_CAPACITY = 65535;
 constexpr uint8_t LENGTH_MASK = 31;
 constexpr int REPEAT_SHIFT = 5;
-constexpr int MAX_REPEATS = 7;
-
-// Rows are at most 31 bytes: a plain loop beats a call into the C library.
-bool same_row_bytes(const uint8_t* a, const uint8_t* b, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (a[i] != b[i]) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-TrackWriter track_writer;
-
-namespace {
 
 struct EmptyTrack {
     uint16_t rows = 0;
@@ -35,6 +20,8 @@ struct EmptyTrack {
 EmptyTrack empty_track;
 
 }  // namespace
+
+TrackWriter track_writer;
 
 void track_writer_grow() {
     // The positions are 16-bit: a buffer at its largest drops bytes like a failed growth.
@@ -74,28 +61,6 @@ void track_reset() {
     track_writer.previous_row_start = 0;
     track_writer.dropped = false;
     track_writer.buffer[0] = 0;
-}
-
-void track_store_row() {
-    uint8_t* buffer = track_writer.buffer;
-    const uint16_t previous = track_writer.previous_row_start;
-    const uint16_t start = track_writer.row_start;
-    const uint8_t header = buffer[previous];
-    const int repeats = header >> REPEAT_SHIFT;
-    const int length = header & LENGTH_MASK;
-    const int current = track_writer.write_position - start;
-
-    if (repeats < MAX_REPEATS && current == length &&
-        same_row_bytes(buffer + previous + 1, buffer + start + 1, current - 1)) {
-        buffer[previous] = static_cast<uint8_t>(header + (1 << REPEAT_SHIFT));
-        track_writer.write_position = static_cast<uint16_t>(start + 1);
-        return;
-    }
-    buffer[start] = static_cast<uint8_t>(current);
-    track_writer.previous_row_start = start;
-    track_writer.row_start = track_writer.write_position;
-    // Reserve the next row's header slot.
-    track_put_byte(0);
 }
 
 Track track_finish() {

@@ -68,8 +68,40 @@ inline void track_put_pt_effect(uint8_t effect, uint8_t data) {
     track_put_opcode(static_cast<uint8_t>(OP_PT_EFFECT_0 + effect), data);
 }
 
-// The general case of track_end_row.
-void track_store_row();
+// Rows are at most 31 bytes: a plain loop beats a call into the C library.
+[[nodiscard]] inline bool same_row_bytes(const uint8_t* a, const uint8_t* b, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
+// The general case of track_end_row, for the row from row_start to write_position: it folds
+// into the previous entry when both are byte for byte the same and the entry can repeat once
+// more; otherwise its header is stored and the next row's slot reserved. Every field is read
+// before the first byte is stored, as a byte store may alias them.
+inline void track_store_row() {
+    TrackWriter& w = track_writer;
+    uint8_t* const buffer = w.buffer;
+    const uint16_t previous = w.previous_row_start;
+    const uint16_t start = w.row_start;
+    const uint16_t end = w.write_position;
+    const uint16_t capacity = w.capacity;
+    const uint8_t header = buffer[previous];
+    const int length = end - start;
+    if (header < TrackWriter::MOST_REPEATS && (header & TrackWriter::LENGTH_MASK) == length &&
+        same_row_bytes(buffer + previous + 1, buffer + start + 1, length - 1)) {
+        buffer[previous] = static_cast<uint8_t>(header + TrackWriter::ONE_REPEAT);
+        w.write_position = static_cast<uint16_t>(start + 1);
+        return;
+    }
+    buffer[start] = static_cast<uint8_t>(length);
+    buffer[end] = 0;
+    w.previous_row_start = start;
+    w.row_start = end;
+    w.write_position = static_cast<uint16_t>(end + 1);
+    if (end + 1 > capacity - TrackWriter::HEADROOM) track_writer_grow();
+}
 
 inline void track_end_row() {
     TrackWriter& w = track_writer;
@@ -114,12 +146,12 @@ class TrackRow {
 
 // Closes a row written through `row`, as track_end_row closes one written byte by byte.
 inline void track_end_row(const TrackRow& row) {
-    if (const uint16_t size = row.size(); size != 0) {
-        track_writer.write_position = static_cast<uint16_t>(track_writer.write_position + size);
-        if (track_writer.write_position > track_writer.capacity - TrackWriter::HEADROOM)
-            track_writer_grow();
-    }
-    track_end_row();
+    const uint16_t size = row.size();
+    if (size == 0) return track_end_row();
+    track_writer.write_position = static_cast<uint16_t>(track_writer.write_position + size);
+    if (track_writer.write_position > track_writer.capacity - TrackWriter::HEADROOM)
+        track_writer_grow();
+    track_store_row();
 }
 
 // A copy of exactly the encoded bytes; empty (null) when it cannot be allocated.
