@@ -79,7 +79,7 @@ static_assert(sizeof(S3mCell) == 5, "an empty cell is five bytes of EMPTY");
 
 // A cell writes instrument, note or note-off, volume and a command of at most two operations.
 constexpr uint32_t MAX_CELL_BYTES = 10;
-static_assert(MAX_CELL_BYTES <= TrackRow::MAX_BYTES);
+static_assert(MAX_CELL_BYTES <= RowWriter::MAX_BYTES);
 
 struct S3mState {
     std::unique_ptr<S3mCell[]> unpack;  // module channel c, row r at c × 64 + r
@@ -330,7 +330,7 @@ bool s3m_read_pattern(uint32_t start) {
     return in.skip(static_cast<uint32_t>(stop - packed.at)) || fail_with(ERROR_LOADING_PATTERN);
 }
 
-void put_cell(const S3mCell& cell, TrackRow& row) {
+void put_cell(const S3mCell& cell, RowWriter& row) {
     if (cell.instrument != 0 && cell.instrument != EMPTY) {
         row.put_instrument(static_cast<uint8_t>(cell.instrument - 1));
     }
@@ -355,7 +355,7 @@ Track s3m_convert_track(const S3mCell* cells) {
             track_end_row();
             continue;
         }
-        TrackRow row;
+        RowWriter row;
         put_cell(cells[r], row);
         track_end_row(row);
     }

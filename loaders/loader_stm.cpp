@@ -131,7 +131,7 @@ bool take_header(Module& m, const StmHeader& h) {
 constexpr uint8_t COMMAND_SET_SPEED = 1;
 constexpr uint8_t LAST_SHARED_COMMAND = 12;
 
-void put_command(uint8_t command, uint8_t info, TrackRow& row) {
+void put_command(uint8_t command, uint8_t info, RowWriter& row) {
     if (command == COMMAND_SET_SPEED) {
         row.put_pt_effect(PT_SET_SPEED, static_cast<uint8_t>(info >> 4));
     } else if (command <= LAST_SHARED_COMMAND) {
@@ -139,7 +139,7 @@ void put_command(uint8_t command, uint8_t info, TrackRow& row) {
     }
 }
 
-void put_note(uint8_t note, TrackRow& row) {
+void put_note(uint8_t note, RowWriter& row) {
     if (note == NOTE_CUT_A || note == NOTE_CUT_B) {
         row.put_pt_effect(PT_SET_VOLUME, 0);
     } else if (note < NOTE_NONE) {
@@ -149,9 +149,9 @@ void put_note(uint8_t note, TrackRow& row) {
 
 // A cell writes instrument, note or note cut, volume and a command of at most two operations.
 constexpr uint32_t MAX_CELL_BYTES = 10;
-static_assert(MAX_CELL_BYTES <= TrackRow::MAX_BYTES);
+static_assert(MAX_CELL_BYTES <= RowWriter::MAX_BYTES);
 
-void put_cell(const uint8_t* cell, TrackRow& row) {
+void put_cell(const uint8_t* cell, RowWriter& row) {
     const auto instrument = static_cast<uint8_t>(cell[1] >> 3);
     const auto volume = static_cast<uint8_t>((cell[1] & 7) + (cell[2] >> 4) * 8);
     if (instrument != 0) row.put_instrument(static_cast<uint8_t>(instrument - 1));
@@ -163,7 +163,7 @@ void put_cell(const uint8_t* cell, TrackRow& row) {
 Track stm_convert_track(const uint8_t* cell) {
     track_reset();
     for (uint32_t r = 0; r < ROWS; ++r, cell += ROW_BYTES) {
-        TrackRow row;
+        RowWriter row;
         put_cell(cell, row);
         track_end_row(row);
     }

@@ -23,7 +23,7 @@ constexpr uint16_t MAX_SAMPLES = 255;  // sample_count is 8 bits wide
 constexpr uint16_t MAX_ROWS = 4096;
 constexpr uint32_t MAX_ROW_BYTES = 9;
 static_assert(MAX_ROWS * MAX_ROW_BYTES + 2 < UINT16_MAX - 256);
-static_assert(MAX_ROW_BYTES - 1 <= TrackRow::MAX_BYTES);
+static_assert(MAX_ROW_BYTES - 1 <= RowWriter::MAX_BYTES);
 constexpr uint16_t LINEAR_FREQUENCIES = 1;
 constexpr uint8_t LOOP_KIND = 3;
 constexpr uint8_t PING_PONG = 2;
@@ -208,7 +208,7 @@ constexpr VolumeForm VOLUME_COLUMN[16] = {
 constexpr uint8_t VOLUME_FIRST = 0x10;
 constexpr uint8_t VOLUME_LAST = 0x50;
 
-void put_volume_column(uint8_t v, TrackRow& row) {
+void put_volume_column(uint8_t v, RowWriter& row) {
     const VolumeForm form = VOLUME_COLUMN[v >> 4];
     const uint8_t y = v & 15;
     const auto argument = static_cast<uint8_t>(form.high ? y << 4 : y);
@@ -281,7 +281,7 @@ constexpr EffectForm EFFECTS[] = {
 constexpr uint8_t EFFECT_COUNT = sizeof EFFECTS / sizeof EFFECTS[0];
 static_assert(EFFECT_COUNT == 34);
 
-void put_effect(uint8_t effect, uint8_t parameter, TrackRow& row) {
+void put_effect(uint8_t effect, uint8_t parameter, RowWriter& row) {
     if (effect >= EFFECT_COUNT) return;
     const EffectForm form = EFFECTS[effect];
     switch (form.output) {
@@ -307,7 +307,7 @@ Track xm_convert_track(const XmCell* cells, uint16_t rows) {
             track_end_row();
             continue;
         }
-        TrackRow row;
+        RowWriter row;
         if (cell.note != 0) row.put_note(static_cast<uint8_t>(cell.note - 1));
         if (cell.instrument != 0) row.put_instrument(static_cast<uint8_t>(cell.instrument - 1));
         put_volume_column(cell.volume, row);

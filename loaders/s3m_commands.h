@@ -67,7 +67,7 @@ inline constexpr S3mSpecialForm S3M_SPECIALS[16] = {
 
 // Writes command number `command` (1..24 for A..X; anything else is dropped) with its info:
 // at most two operations.
-inline void put_s3m_command(uint8_t command, uint8_t info, TrackRow& row) {
+inline void put_s3m_command(uint8_t command, uint8_t info, RowWriter& row) {
     if (command >= S3M_COMMAND_COUNT) return;
     const S3mCommandForm form = S3M_COMMANDS[command];
     switch (form.output) {
@@ -85,8 +85,7 @@ inline void put_s3m_command(uint8_t command, uint8_t info, TrackRow& row) {
             break;
         case S3mOutput::special: {
             const S3mSpecialForm s = S3M_SPECIALS[info >> 4];
-            if (s.kept)
-                row.put_pt_effect(PT_EXTENDED, static_cast<uint8_t>(s.base + (info & 15)));
+            if (s.kept) row.put_pt_effect(PT_EXTENDED, static_cast<uint8_t>(s.base + (info & 15)));
             break;
         }
         case S3mOutput::tempo:

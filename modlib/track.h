@@ -119,12 +119,12 @@ inline void track_end_row() {
 // value, so each stored byte (which may alias anything) does not make the writer's fields be
 // read again; the writer is touched once, when the row ends. A row holds at most HEADROOM
 // bytes of operations, more than any loader writes; nothing else may append to the track
-// while a TrackRow is open.
-class TrackRow {
+// while a RowWriter is open.
+class RowWriter {
   public:
     static constexpr uint16_t MAX_BYTES = TrackWriter::HEADROOM;
 
-    TrackRow() : start_(track_writer.buffer + track_writer.write_position), at_(start_) {}
+    RowWriter() : start_(track_writer.buffer + track_writer.write_position), at_(start_) {}
 
     void put_opcode(uint8_t opcode, uint8_t argument) {
         at_[0] = opcode;
@@ -145,7 +145,7 @@ class TrackRow {
 };
 
 // Closes a row written through `row`, as track_end_row closes one written byte by byte.
-inline void track_end_row(const TrackRow& row) {
+inline void track_end_row(const RowWriter& row) {
     const uint16_t size = row.size();
     if (size == 0) return track_end_row();
     track_writer.write_position = static_cast<uint16_t>(track_writer.write_position + size);
