@@ -73,9 +73,9 @@ install(TARGETS ${module_libraries} EXPORT tunekitTargets
 # They include each other from the tree's top ("modlib/module.h"), so that is what
 # include/tunekit holds.
 set(public_headers
-  modlib/allocation.h modlib/byte_reader.h modlib/error_texts.h modlib/loader.h modlib/module.h
-  modlib/module_check.h modlib/owned.h modlib/playback_hints.h modlib/sample_info.h
-  modlib/track.h modlib/track_reader.h
+  modlib/allocation.h modlib/byte_order.h modlib/byte_reader.h modlib/error_texts.h
+  modlib/loader.h modlib/module.h modlib/module_check.h modlib/owned.h modlib/playback_hints.h
+  modlib/sample_info.h modlib/track.h modlib/track_reader.h
   uni/loader_uni.h uni/uni_writer.h formats/module_formats.h)
 file(GLOB format_headers RELATIVE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/loaders/loader_*.h")
 list(REMOVE_ITEM format_headers loaders/loader_support.h loaders/loader_mod_patterns.h)

@@ -10,6 +10,7 @@
 
 #include "loaders/loader_support.h"
 #include "loaders/s3m_commands.h"
+#include "modlib/track_memo.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ static_assert(MAX_CELL_BYTES <= RowWriter::MAX_BYTES);
 struct S3mState {
     std::unique_ptr<S3mCell[]> unpack;  // module channel c, row r at c × 64 + r
     uint16_t channels_written = 0;      // bit c: the pattern has a cell on module channel c
+    TrackMemo converted;                // the channels converted so far, by their cells
     std::unique_ptr<S3mHeader> header;
     std::vector<uint16_t> parapointers;  // instruments, then patterns
     uint8_t channel_map[FILE_CHANNELS];  // module channel of each file channel
@@ -136,6 +138,7 @@ bool s3m_test() {
 }
 
 bool s3m_init() {
+    state.converted.clear();
     state.unpack.reset();
     state.header.reset();
     state.parapointers = std::vector<uint16_t>();
@@ -362,10 +365,15 @@ Track s3m_convert_track(const S3mCell* cells) {
     return track_finish();
 }
 
-// A channel no cell of the pattern was written to plays 64 empty rows.
-Track s3m_channel_track(uint32_t channel) {
+// The track of one channel of the unpacked pattern, to be track number `number`. A channel no
+// cell of the pattern was written to plays 64 empty rows.
+Track s3m_channel_track(uint32_t channel, uint32_t number) {
     if ((state.channels_written & 1u << channel) == 0) return track_of_empty_rows(ROWS);
-    return s3m_convert_track(&state.unpack[channel * ROWS]);
+    const S3mCell* cells = &state.unpack[channel * ROWS];
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(cells),
+                                         ROWS * sizeof(S3mCell));
+    return state.converted.track_for(bytes, number, working_module().tracks,
+                                     [cells] { return s3m_convert_track(cells); });
 }
 
 bool load_patterns(const S3mHeader& h, Module& m) {
@@ -387,7 +395,7 @@ bool load_patterns(const S3mHeader& h, Module& m) {
             return false;
         }
         for (uint32_t c = 0; c < m.channel_count; ++c) {
-            m.tracks[slot] = s3m_channel_track(c);
+            m.tracks[slot] = s3m_channel_track(c, slot);
             if (m.tracks[slot].empty()) return false;
             ++slot;
         }
@@ -431,6 +439,7 @@ bool s3m_load() {
 }
 
 void s3m_cleanup() {
+    state.converted.clear();
     state.unpack.reset();
     state.parapointers = std::vector<uint16_t>();
     state.header.reset();

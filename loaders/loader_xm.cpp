@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "modlib/block_reader.h"
+#include "modlib/track_memo.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ struct XmCell {
     uint8_t effect;  // 0..35 for 0..9, A..Z
     uint8_t parameter;
 };
+static_assert(sizeof(XmCell) == 5, "a channel's cells are compared as bytes");
 
 struct XmState {
     std::unique_ptr<XmHeader> header;
@@ -64,6 +66,7 @@ struct XmState {
     uint32_t cell_capacity = 0;
     std::unique_ptr<uint8_t[]> packed;
     uint32_t packed_capacity = 0;
+    TrackMemo converted;  // the channels converted so far, by their cells
 };
 
 XmState state;
@@ -317,6 +320,14 @@ Track xm_convert_track(const XmCell* cells, uint16_t rows) {
     return track_finish();
 }
 
+// The track of one channel's cells, to be track number `number`.
+Track xm_channel_track(const XmCell* cells, uint16_t rows, uint32_t number) {
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(cells),
+                                         rows * sizeof(XmCell));
+    return state.converted.track_for(bytes, number, working_module().tracks,
+                                     [cells, rows] { return xm_convert_track(cells, rows); });
+}
+
 // Room for `count` cells, or null. The cells are not cleared: every one a pattern uses is
 // read before it is converted.
 XmCell* cells_for(uint32_t count) {
@@ -401,9 +412,10 @@ bool load_pattern(ByteReader& in, uint16_t p, uint8_t file_channels, uint64_t& p
     }
     for (uint32_t c = 0; c < channels; ++c) {
         // A track that cannot be finished stays null, and the load goes on.
-        m.tracks[p * channels + c] = (written & 1u << c) == 0
-                                         ? track_of_empty_rows(h.rows)
-                                         : xm_convert_track(&cells[c * h.rows], h.rows);
+        m.tracks[p * channels + c] =
+            (written & 1u << c) == 0
+                ? track_of_empty_rows(h.rows)
+                : xm_channel_track(&cells[c * h.rows], h.rows, p * channels + c);
     }
     position = cells_end;
     return true;

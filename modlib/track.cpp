@@ -85,8 +85,12 @@ Track track_of_empty_rows(uint16_t rows) {
         empty_track = EmptyTrack{rows, track_finish()};
         if (empty_track.track.empty()) return Track{};
     }
+    return track_copy(empty_track.track);
+}
+
+Track track_copy(const Track& track) {
     Track copy;
-    if (!allocated([&] { copy = empty_track.track; })) return Track{};
+    if (!allocated([&] { copy = track; })) return Track{};
     return copy;
 }
 

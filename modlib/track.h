@@ -156,6 +156,8 @@ inline void track_end_row(const RowWriter& row) {
 
 // A copy of exactly the encoded bytes; empty (null) when it cannot be allocated.
 [[nodiscard]] Track track_finish();
+// A copy of `track`, or empty (null) when it cannot be allocated.
+[[nodiscard]] Track track_copy(const Track& track);
 // A copy of the track of `rows` empty rows, or empty (null) when it cannot be allocated. Most
 // channels of most patterns hold nothing, all with the same row count, so the encoding is
 // built once and kept until track_writer_free. Not to be called while a track is built.
