@@ -10,6 +10,7 @@
 
 #include "loaders/loader_support.h"
 #include "loaders/s3m_commands.h"
+#include "modlib/padded_block.h"
 #include "modlib/track_memo.h"
 
 namespace {
@@ -86,6 +87,7 @@ struct S3mState {
     std::unique_ptr<S3mCell[]> unpack;  // module channel c, row r at c × 64 + r
     uint16_t channels_written = 0;      // bit c: the pattern has a cell on module channel c
     TrackMemo converted;                // the channels converted so far, by their cells
+    PaddedBlock packed;                 // the pattern's bytes, kept from pattern to pattern
     std::unique_ptr<S3mHeader> header;
     std::vector<uint16_t> parapointers;  // instruments, then patterns
     uint8_t channel_map[FILE_CHANNELS];  // module channel of each file channel
@@ -262,15 +264,15 @@ struct PackedData {
     uint32_t latest_end;
 };
 
-// The pattern's bytes the file holds, in memory in one piece, read from the front.
+// The pattern's bytes the file holds, followed by empty fields: a cell that runs past the end
+// reads those, and the cursor is then brought back to the end.
 struct PackedBytes {
     const uint8_t* at;
     const uint8_t* end;
 };
 
-// The next data byte of a cell, or 255 (an empty field) past the pattern's data.
 uint8_t data_byte(PackedBytes& bytes) {
-    return bytes.at < bytes.end ? *bytes.at++ : EMPTY;
+    return *bytes.at++;
 }
 
 void clear_unpacked() {
@@ -307,6 +309,7 @@ const uint8_t* unpack_rows(PackedBytes bytes) {
             cell.command = data_byte(bytes);
             cell.info = data_byte(bytes);
         }
+        bytes.at = std::min(bytes.at, bytes.end);
     }
     return bytes.at;
 }
@@ -320,17 +323,20 @@ bool s3m_read_pattern(uint32_t start) {
     const uint16_t length = in.u16le();
     if (!in.ok()) return fail_with(ERROR_LOADING_PATTERN);
     const PackedData data{start + length, start + 2 + length};
-    const uint32_t held = std::min(data.latest_end, in.size()) - in.tell();
-    const uint8_t* bytes = held == 0 ? nullptr : in.peek(held);
-    if (held != 0 && bytes == nullptr) return fail_with(ERROR_LOADING_PATTERN);
+    const uint32_t data_start = in.tell();
+    const auto held = static_cast<uint16_t>(std::min(data.latest_end, in.size()) - data_start);
+    uint8_t* bytes = state.packed.room(held, EMPTY);
+    if (bytes == nullptr) return false;
+    if (!in.bytes(bytes, held)) return fail_with(ERROR_LOADING_PATTERN);
     const PackedBytes packed{bytes, bytes + held};
     const uint8_t* stop = unpack_rows(packed);
     if (stop == nullptr) {
         // The data is complete when it ends at the later end, or the file ends past the earlier.
-        if (in.tell() + held < data.earliest_end) return fail_with(ERROR_LOADING_PATTERN);
+        if (data_start + held < data.earliest_end) return fail_with(ERROR_LOADING_PATTERN);
         stop = packed.end;
     }
-    return in.skip(static_cast<uint32_t>(stop - packed.at)) || fail_with(ERROR_LOADING_PATTERN);
+    return in.seek(data_start + static_cast<uint32_t>(stop - packed.at)) ||
+           fail_with(ERROR_LOADING_PATTERN);
 }
 
 void put_cell(const S3mCell& cell, RowWriter& row) {
@@ -440,6 +446,7 @@ bool s3m_load() {
 
 void s3m_cleanup() {
     state.converted.clear();
+    state.packed.clear();
     state.unpack.reset();
     state.parapointers = std::vector<uint16_t>();
     state.header.reset();

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "modlib/block_reader.h"
+#include "modlib/padded_block.h"
 #include "modlib/track_memo.h"
 
 namespace {
@@ -30,8 +31,6 @@ constexpr uint8_t LOOP_KIND = 3;
 constexpr uint8_t PING_PONG = 2;
 constexpr uint8_t SIXTEEN_BIT = 16;
 constexpr uint8_t PACKED_CELL = 0x80;
-constexpr uint32_t PADDING = 5;  // the most a cell begun inside the data reads past its end
-constexpr uint32_t PACKED_ROOM_STEP = 4096;
 
 struct XmHeader {
     uint8_t module_name[20];
@@ -60,12 +59,11 @@ static_assert(sizeof(XmCell) == 5, "a channel's cells are compared as bytes");
 
 struct XmState {
     std::unique_ptr<XmHeader> header;
-    // The cells of one pattern, channel by channel, and its packed bytes with PADDING zeros
-    // behind them; both kept from pattern to pattern.
+    // The cells of one pattern, channel by channel, and its packed bytes; both kept from
+    // pattern to pattern.
     std::unique_ptr<XmCell[]> cells;
     uint32_t cell_capacity = 0;
-    std::unique_ptr<uint8_t[]> packed;
-    uint32_t packed_capacity = 0;
+    PaddedBlock packed;
     TrackMemo converted;  // the channels converted so far, by their cells
 };
 
@@ -138,9 +136,8 @@ bool fill_module_head(const XmHeader& h, Module& m) {
     return true;
 }
 
-// A pattern's packed cells, followed by PADDING zeros. Past the end every byte reads as 0: a
-// cell that runs over reads the zeros, and the cursor is then brought back to the end, so no
-// byte needs a check of its own.
+// A pattern's packed cells, followed by zeros. Past the end every byte reads as 0: a cell that
+// runs over reads the zeros, and the cursor is then brought back to the end.
 struct PackedCells {
     const uint8_t* at;
     const uint8_t* end;
@@ -342,28 +339,13 @@ XmCell* cells_for(uint32_t count) {
     return state.cells.get();
 }
 
-// Room for `size` packed bytes and the zeros behind them, or null.
-uint8_t* packed_room(uint16_t size) {
-    const uint32_t needed = size + PADDING;
-    if (needed > state.packed_capacity) {
-        const uint32_t room = (needed + PACKED_ROOM_STEP - 1) / PACKED_ROOM_STEP * PACKED_ROOM_STEP;
-        state.packed.reset();
-        state.packed_capacity = 0;
-        state.packed = allocate_array<uint8_t>(room);
-        if (state.packed == nullptr) return nullptr;
-        state.packed_capacity = room;
-    }
-    std::memset(state.packed.get() + size, 0, PADDING);
-    return state.packed.get();
-}
-
 // Reads the packed cells at `start` into `cells` (channel c, row r at c × rows + r) and sets
 // in `written` the channels, bit c for channel c, that have a cell writing anything; the rest
 // of a file's channels are read and dropped. The reader is left behind the bytes the cells
 // took.
 bool read_cells(ByteReader& in, uint32_t start, uint16_t packed_size, uint16_t rows,
                 uint8_t file_channels, XmCell* cells, uint32_t& written) {
-    uint8_t* packed = packed_room(packed_size);
+    uint8_t* packed = state.packed.room(packed_size, 0);
     if (packed == nullptr) return false;
     if (!in.seek(start) || !in.bytes(packed, packed_size)) return fail_with(ERROR_LOADING_PATTERN);
     const uint32_t channels = std::min<uint32_t>(working_module().channel_count, file_channels);

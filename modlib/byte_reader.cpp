@@ -48,14 +48,6 @@ bool ByteReader::bytes(void* destination, uint32_t count) {
     return false;
 }
 
-const uint8_t* ByteReader::peek(uint32_t count) {
-    if (count > remaining() || count > window_capacity_) return nullptr;
-    const uint32_t offset = position_ - window_start_;
-    const bool held = offset < window_length_ && window_length_ - offset >= count;
-    if (!held && (!refill() || window_length_ < count)) return nullptr;
-    return window_.get() + (position_ - window_start_);
-}
-
 bool ByteReader::skip(uint32_t count) {
     if (count > remaining()) {
         (void)seek(size_);

@@ -54,10 +54,6 @@ class ByteReader {
     // Fills `count` bytes; the part past the end of the file is zeroed.
     [[nodiscard]] bool bytes(void* destination, uint32_t count);
     [[nodiscard]] bool skip(uint32_t count);
-    // The next `count` bytes in one piece, read into the window if need be, for a loader that
-    // decodes a block byte by byte; the cursor stays. Null when the file ends before them or
-    // they are more than a window holds.
-    [[nodiscard]] const uint8_t* peek(uint32_t count);
     [[nodiscard]] bool seek(uint32_t position);
 
     [[nodiscard]] uint32_t tell() const { return position_; }

@@ -95,11 +95,9 @@ Track track_copy(const Track& track) {
 }
 
 uint16_t track_length(const uint8_t* track) {
-    uint16_t total = 0;
-    for (const uint8_t* entry = track; (*entry & LENGTH_MASK) != 0; entry += *entry & LENGTH_MASK) {
-        total = static_cast<uint16_t>(total + (*entry & LENGTH_MASK));
-    }
-    return static_cast<uint16_t>(total + 1);
+    const uint8_t* entry = track;
+    while ((*entry & LENGTH_MASK) != 0) entry += *entry & LENGTH_MASK;
+    return static_cast<uint16_t>(entry - track + 1);
 }
 
 bool bytes_equal(const uint8_t* a, const uint8_t* b, uint16_t count) {
