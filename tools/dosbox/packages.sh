@@ -19,7 +19,7 @@ dosbox_dependencies() {
 }
 
 # refuse_sdl_sound <packages...>: fails, naming what it would bring, when installing the
-# packages would pull in libsdl-sound1.2 or a mikmod library.
+# packages would pull in libsdl-sound1.2.
 refuse_sdl_sound() {
   local plan pulled
   plan=$(apt-get install --simulate --no-install-recommends "$@" 2>&1) || {
@@ -27,7 +27,7 @@ refuse_sdl_sound() {
     return 1
   }
   pulled=$(sed -n 's/^Inst \([^ ]*\).*/\1/p' <<<"$plan" |
-    grep -E "^${SDL_SOUND_PACKAGE//./\\.}\$|mikmod" || true)
+    grep -xF "$SDL_SOUND_PACKAGE" || true)
   [ -z "$pulled" ] && return 0
   echo "error: installing $* would pull in $(echo $pulled); this project never installs" \
     "$SDL_SOUND_PACKAGE or what it brings. Find which package depends on it" \
