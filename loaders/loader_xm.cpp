@@ -403,15 +403,13 @@ bool load_pattern(ByteReader& in, uint16_t p, uint8_t file_channels, uint64_t& p
     return true;
 }
 
-// Played patterns the file does not store: 64 empty rows on every channel.
+// Played patterns the file does not store: 64 empty rows on every channel. A copy that cannot
+// be allocated stays null, as a track that cannot be finished does, and the load goes on.
 void fill_missing_patterns(uint16_t stored) {
     Module& m = working_module();
     if (stored >= m.pattern_count) return;
-    track_reset();
-    for (uint16_t row = 0; row < m.pattern_rows[stored]; ++row) track_end_row();
-    const Track empty = track_finish();
     for (uint32_t slot = uint32_t{stored} * m.channel_count; slot < m.track_count; ++slot) {
-        m.tracks[slot] = empty;
+        m.tracks[slot] = track_of_empty_rows(m.pattern_rows[stored]);
     }
 }
 
