@@ -18,6 +18,8 @@ file(GLOB dos_tuneplay_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tuneplay/d
 # The card code the host shares goes first: its flag then fills the padding before far_tracks's
 # aligned tables rather than a paragraph of its own at the end.
 list(PREPEND dos_tuneplay_sources "${CMAKE_SOURCE_DIR}/tuneplay/card_setup.cpp")
+# The keys that steer a playing song are the host's too; they hold no data of their own.
+list(APPEND dos_tuneplay_sources "${CMAKE_SOURCE_DIR}/tuneplay/play_controls.cpp")
 
 # One object library per folder, as the host build has one library per folder.
 function(tunekit_dos_objects target)

@@ -3,6 +3,7 @@
 #include "player/playback.h"
 #include "sound/driver.h"
 #include "tuneplay/card.h"
+#include "tuneplay/play_controls.h"
 #include "tuneplay/play_keys.h"
 
 namespace {
@@ -12,11 +13,15 @@ constexpr uint32_t PLAY_OUT_STEP_MS = 10;
 class Session {
   public:
     Session(const SongView& song, const PlayOptions& options, const PlayHost& host)
-        : song_(song), options_(options), host_(host), status_(options.status) {}
+        : song_(song),
+          options_(options),
+          host_(host),
+          status_(options.status),
+          controls_(host.clock_ms) {}
 
     PlayEnd run() {
         if (!playback_start(song_, PlayerSettings{options_.loop, 1})) return PLAY_FAILED;
-        started_ = host_.clock_ms();
+        controls_.start();
         const PlayEnd end = play_until_end();
         // The song's last notes are still in the card's ring: they are let out.
         if (end == PLAY_ENDED) play_out();
@@ -26,11 +31,6 @@ class Session {
     }
 
   private:
-    [[nodiscard]] uint32_t played_ms() const {
-        const uint32_t now = paused_ ? paused_at_ : host_.clock_ms();
-        return now - started_ - paused_total_;
-    }
-
     // The routine no longer services the driver once the song has ended: the ring is
     // refilled (with silence) from here until what was mixed last has been played.
     void play_out() {
@@ -45,12 +45,13 @@ class Session {
     PlayEnd play_until_end() {
         while (true) {
             if (!playback_running()) return PLAY_ENDED;
-            const uint32_t played = played_ms();
+            const uint32_t played = controls_.played_ms();
             if (options_.time_limit_ms != 0 && played >= options_.time_limit_ms)
                 return PLAY_TIME_UP;
             show_status(played);
             uint32_t slice = options_.slice_ms;
-            if (options_.time_limit_ms != 0 && !paused_ && options_.time_limit_ms - played < slice)
+            if (options_.time_limit_ms != 0 && !controls_.paused() &&
+                options_.time_limit_ms - played < slice)
                 slice = options_.time_limit_ms - played;
             PlayEnd end = PLAY_ENDED;
             if (act_on(host_.wait_key(static_cast<uint16_t>(slice)), end)) return end;
@@ -60,12 +61,12 @@ class Session {
     void show_status(uint32_t played) {
         const Player& player = playback_player();
         status_.show(StatusShown{player.order, player.pattern, player.row, player.rows,
-                                 song_.position_count, played, options_.length_ms, paused_});
+                                 song_.position_count, played, options_.length_ms,
+                                 controls_.paused()});
     }
 
     // True, with the end it asks for, for a key that ends the song's play.
     bool act_on(int key, PlayEnd& end) {
-        const uint16_t order = playback_player().order;
         switch (key) {
             case KEY_QUIT:
             case KEY_BREAK:
@@ -77,39 +78,17 @@ class Session {
             case KEY_PREVIOUS:
                 end = PLAY_PREVIOUS;
                 return true;
-            case KEY_PAUSE:
-                toggle_pause();
-                return false;
-            case KEY_LEFT:
-                playback_goto(order == 0 ? 0 : static_cast<uint16_t>(order - 1));
-                return false;
-            case KEY_RIGHT:
-                playback_goto(static_cast<uint16_t>(order + 1));
-                return false;
             default:
+                controls_.act_on(key);
                 return false;
         }
-    }
-
-    void toggle_pause() {
-        const uint32_t now = host_.clock_ms();
-        if (paused_) {
-            paused_total_ += now - paused_at_;
-        } else {
-            paused_at_ = now;
-        }
-        paused_ = paused_ ? 0 : 1;
-        playback_pause(paused_ != 0);
     }
 
     const SongView& song_;
     const PlayOptions& options_;
     const PlayHost& host_;
     StatusLine status_;
-    uint32_t started_ = 0;
-    uint32_t paused_at_ = 0;
-    uint32_t paused_total_ = 0;
-    uint8_t paused_ = 0;
+    PlayControls controls_;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "player/playback.h"
 #include "sound/driver.h"
 #include "tuneplay/dos/dos_card.h"
+#include "tuneplay/play_controls.h"
 
 namespace {
 
@@ -25,8 +26,6 @@ constexpr int KEY_CONTROL_C = 0x03;
 // The BIOS puts a word of 0 into the keyboard buffer on Ctrl-Break; DOS calls its break
 // interrupt only at a later DOS call, which a song playing on may never make.
 constexpr int KEY_CONTROL_BREAK = 0x0000;
-constexpr int KEY_LEFT = 0x4B00;
-constexpr int KEY_RIGHT = 0x4D00;
 
 struct Shown {
     uint16_t order;
@@ -41,11 +40,12 @@ class Session {
         : song_(song),
           length_ms_(length_ms),
           break_requested_(break_requested),
-          in_place_(standard_output_is_console()) {}
+          in_place_(standard_output_is_console()),
+          controls_(clock_ms) {}
 
     SessionEnd run() {
         if (!playback_start(song_, PlayerSettings{0, 1})) return SESSION_FAILED;
-        started_ = clock_ms();
+        controls_.start();
         const SessionEnd end = play_until_end();
         // The song's last notes are still in the card's ring: they are let out.
         if (end == SESSION_ENDED) play_out();
@@ -55,11 +55,6 @@ class Session {
     }
 
   private:
-    uint32_t played_ms() const {
-        const uint32_t now = paused_ ? paused_at_ : clock_ms();
-        return now - started_ - paused_total_;
-    }
-
     // The routine no longer services the driver once the song has ended: the ring is
     // refilled (with silence) from here until what was mixed last has been played.
     void play_out() {
@@ -85,8 +80,8 @@ class Session {
     // line rewritten in place.
     void show_status() {
         const Player& player = playback_player();
-        const uint32_t played = played_ms();
-        const Shown now{player.order, player.row, played / MS_PER_SECOND, paused_};
+        const Shown now{player.order, player.row, controls_.played_ms() / MS_PER_SECOND,
+                        controls_.paused()};
         if (any_shown_ && now.order == shown_.order && now.paused == shown_.paused &&
             (!in_place_ || (now.row == shown_.row && now.seconds == shown_.seconds))) {
             return;
@@ -99,7 +94,7 @@ class Session {
             unsigned{player.rows}, static_cast<unsigned>(now.seconds / SECONDS_PER_MINUTE),
             static_cast<unsigned>(now.seconds % SECONDS_PER_MINUTE),
             static_cast<unsigned>(length / SECONDS_PER_MINUTE),
-            static_cast<unsigned>(length % SECONDS_PER_MINUTE), paused_ ? "  (paused)" : "");
+            static_cast<unsigned>(length % SECONDS_PER_MINUTE), now.paused ? "  (paused)" : "");
         // The console has no clear-to-end-of-line without ANSI.SYS: spaces cover a longer
         // line before.
         console_print(in_place_ ? "          " : "\n");
@@ -109,7 +104,6 @@ class Session {
 
     // True, with the end it asks for, for a key that ends the song's play.
     bool act_on(int key, SessionEnd& end) {
-        const uint16_t order = playback_player().order;
         switch (key) {
             case 'q':
             case 'Q':
@@ -128,29 +122,10 @@ class Session {
             case 'P':
                 end = SESSION_PREVIOUS;
                 return true;
-            case ' ':
-                toggle_pause();
-                return false;
-            case KEY_LEFT:
-                playback_goto(order == 0 ? 0 : static_cast<uint16_t>(order - 1));
-                return false;
-            case KEY_RIGHT:
-                playback_goto(static_cast<uint16_t>(order + 1));
-                return false;
             default:
+                controls_.act_on(key);
                 return false;
         }
-    }
-
-    void toggle_pause() {
-        const uint32_t now = clock_ms();
-        if (paused_) {
-            paused_total_ += now - paused_at_;
-        } else {
-            paused_at_ = now;
-        }
-        paused_ = paused_ ? 0 : 1;
-        playback_pause(paused_ != 0);
     }
 
     const SongView& song_;
@@ -159,10 +134,7 @@ class Session {
     bool in_place_;
     Shown shown_{};
     bool any_shown_ = false;
-    uint32_t started_ = 0;
-    uint32_t paused_at_ = 0;
-    uint32_t paused_total_ = 0;
-    uint8_t paused_ = 0;
+    PlayControls controls_;
 };
 
 }  // namespace
