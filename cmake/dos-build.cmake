@@ -15,9 +15,10 @@ file(GLOB dos_wavdemo_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/wavdemo/*.c
 file(GLOB dos_player_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/player/*.cpp")
 list(FILTER dos_player_sources EXCLUDE REGEX "/trace\\.cpp$")  # the tick trace is the host's
 file(GLOB dos_tuneplay_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tuneplay/dos/*.cpp")
-# The card code the host shares goes first: its flag then fills the padding before far_tracks's
-# aligned tables rather than a paragraph of its own at the end.
-list(PREPEND dos_tuneplay_sources "${CMAKE_SOURCE_DIR}/tuneplay/card_setup.cpp")
+# The code the host shares goes first: the card's flag then fills the padding before
+# far_tracks's aligned tables rather than a paragraph of its own at the end.
+list(PREPEND dos_tuneplay_sources "${CMAKE_SOURCE_DIR}/tuneplay/card_setup.cpp"
+     "${CMAKE_SOURCE_DIR}/tuneplay/song_length.cpp")
 # The keys that steer a playing song are the host's too; they hold no data of their own.
 list(APPEND dos_tuneplay_sources "${CMAKE_SOURCE_DIR}/tuneplay/play_controls.cpp")
 
@@ -70,7 +71,7 @@ tunekit_dos_program(wavdemo_dos WAVDEMO.EXE
   dos_platform dos_shared_texts dos_sound dos_drivers dos_wavdemo)
 
 # The player: its near heap holds the song view's tables (instruments, samples, pattern
-# tables) and, while a song's length is found, a second state of the replay routine.
+# tables); a song's length is found with the replay routine's own state.
 tunekit_dos_program(tuneplay_dos TUNEPLAY.EXE HEAP 22016
   dos_platform dos_shared_texts dos_sound dos_drivers dos_player dos_tuneplay)
 

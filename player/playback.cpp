@@ -70,6 +70,10 @@ const Player& playback_player() {
     return player;
 }
 
+Player* playback_idle_player() {
+    return running ? nullptr : &player;
+}
+
 void playback_goto(uint16_t order) {
     goto_order = order;
 }

@@ -21,6 +21,10 @@ void playback_stop();
 [[nodiscard]] bool playback_running();
 // The routine's state, for a display of where the song stands.
 [[nodiscard]] const Player& playback_player();
+// The same state lent while no song plays, to walk a song without a card (to find its
+// length): a DOS program has no near memory for a second one. Null while a song plays;
+// playback_start sets it afresh.
+[[nodiscard]] Player* playback_idle_player();
 // Asks the routine to go on from the first row of position `order` at its next tick, as a
 // jump in the song would; a position at or past the song's end ends it.
 void playback_goto(uint16_t order);

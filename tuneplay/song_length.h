@@ -6,5 +6,6 @@
 
 #include "player/song_view.h"
 
-// Milliseconds, rounded down; 0 for a song that cannot be played.
+// Milliseconds, rounded down; 0 for a song that cannot be played, and while a song plays
+// (the walk borrows the replay routine's state).
 [[nodiscard]] uint32_t song_length_ms(const SongView& song);

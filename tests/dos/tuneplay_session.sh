@@ -5,7 +5,8 @@
 # loudness) and the console text line by line. Further sessions check the keys, the
 # refusal of a cut file and of one whose tracks are out of range (with the texts the host's
 # UNI loader gives, through tunetag), and the reason printed when the Ultrasound cannot hold
-# the samples.
+# the samples. Songs with large tables (many instruments, patterns and channels) must load and
+# show the length the host shows.
 # STATE.EXE, run before and after TUNEPLAY.EXE, shows that the vectors and the interrupt
 # masks are given back.
 # Usage: tuneplay_session.sh <TUNEPLAY.EXE> <STATE.EXE> <tunepack> <tunetag>
@@ -40,7 +41,10 @@ make_songs() {
   head -c -2100 "$dir/MEASMOD.UNI" >"$dir/CUTTRK.UNI"
   cp "$dir/MEASMOD.UNI" "$dir/TRACKS.UNI"
   printf '\001\000' | dd of="$dir/TRACKS.UNI" bs=1 seek=9 conv=notrunc status=none
-  (cd "$dir" && "$TUNEPACK" measbig.mod >/dev/null && mv measbig.UNI MEASBIG.UNI)
+  (cd "$dir" && for source in measbig.mod measlong.s3m meas99.s3m; do
+     "$TUNEPACK" "$source" >/dev/null
+     mv "${source%.*}.UNI" "$(tr a-z A-Z <<<"${source%.*}").UNI"
+   done)
 }
 
 # dos_session <name> <card: sb16|gus|both> <keys> <files...>
@@ -162,6 +166,32 @@ check_too_big() {
   return $ok
 }
 
+# The lines that describe each song, up to the card it plays on.
+song_heads() {
+  grep -E "^(File|Songname|Modtype|Channels|Length|Card|TunePlay Error)"
+}
+
+check_large() {
+  echo "== songs with large tables"
+  local ok=0 song
+  dos_status_ok large || { echo "nonzero status"; ok=1; }
+  given_back large || ok=1
+  if [ -z "$HOST_PROGRAM" ]; then
+    grep -q "^Length  : 0:00$" <(dos_text large) && { echo "a length of 0:00"; ok=1; }
+    echo "(the host tuneplay is not built: the lengths are not compared)"
+    return $ok
+  fi
+  local host
+  host=$(for song in MEASLONG; do
+    (cd "$WORK/songs" && "$HOST_PROGRAM" --card sb16 -t 1 -o "$WORK/$song-head.wav" "$song.UNI" 2>&1)
+  done | song_heads)
+  if ! diff <(echo "$host") <(dos_text large | song_heads); then
+    echo "song heads differ (< host, > DOSBox)"
+    ok=1
+  fi
+  return $ok
+}
+
 make_songs
 pids=()
 for card in "${CARDS[@]}"; do
@@ -177,6 +207,7 @@ dos_session keys sb16 "1099: ,1648: ,2197:n,3296:p,4395:q" MEASMOD.UNI MEASS3M.U
 dos_session refusals sb16 "" CUT.UNI CUTTRK.UNI TRACKS.UNI &
 dos_session too-big-gus gus "2000:q" MEASBIG.UNI &
 dos_session too-big-both both "2000:q" MEASBIG.UNI &
+dos_session large sb16 "1099:q" MEASLONG.UNI &
 wait
 
 failed=0 checks=0
@@ -186,7 +217,7 @@ for card in "${CARDS[@]}"; do
     compare_song "$card" "$song" || failed=$((failed + 1))
   done
 done
-for check in check_keys check_refusals check_too_big; do
+for check in check_keys check_refusals check_too_big check_large; do
   checks=$((checks + 1))
   "$check" || failed=$((failed + 1))
 done

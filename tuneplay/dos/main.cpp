@@ -12,6 +12,7 @@
 #include "tuneplay/dos/dos_card.h"
 #include "tuneplay/dos/song_session.h"
 #include "tuneplay/dos/uni_song.h"
+#include "tuneplay/song_length.h"
 
 #ifndef TUNEKIT_VERSION
 #define TUNEKIT_VERSION "(unversioned)"

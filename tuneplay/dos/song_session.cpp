@@ -1,7 +1,5 @@
 #include "tuneplay/dos/song_session.h"
 
-#include <new>
-
 #include "platform/dos/console_device.h"
 #include "platform/dos/keys.h"
 #include "platform/platform.h"
@@ -16,10 +14,6 @@ constexpr uint32_t MS_PER_SECOND = 1000;
 constexpr uint32_t SECONDS_PER_MINUTE = 60;
 constexpr uint32_t SLICE_MS = 100;  // how often the status and the song's end are looked at
 constexpr uint32_t PLAY_OUT_STEP_MS = 10;
-// A tick lasts 2500 / tempo ms; counted in nanoseconds the rounding stays far below a
-// millisecond over the longest song.
-constexpr uint64_t TICK_NANOSECONDS_TIMES_TEMPO = 2500000000ull;
-constexpr uint64_t NANOSECONDS_PER_MILLISECOND = 1000000;
 
 constexpr int KEY_ESCAPE = 0x1B;
 constexpr int KEY_CONTROL_C = 0x03;
@@ -138,19 +132,6 @@ class Session {
 };
 
 }  // namespace
-
-uint32_t song_length_ms(const SongView& song) {
-    // A second routine state is 12 KiB: near data has no room to keep one, the heap has
-    // for the moment it takes.
-    Player* player = new (std::nothrow) Player;
-    if (player == nullptr) return 0;
-    uint64_t nanoseconds = 0;
-    if (player_start(*player, song, PlayerSettings{0, 0})) {
-        while (player_tick(*player)) nanoseconds += TICK_NANOSECONDS_TIMES_TEMPO / player->tempo;
-    }
-    delete player;
-    return static_cast<uint32_t>(nanoseconds / NANOSECONDS_PER_MILLISECOND);
-}
 
 SessionEnd song_session(const SongView& song, uint32_t length_ms, bool (*break_requested)()) {
     Session session(song, length_ms, break_requested);

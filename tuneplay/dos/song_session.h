@@ -15,10 +15,6 @@ enum SessionEnd : uint8_t {
     SESSION_FAILED,    // the song could not be started
 };
 
-// How long the song plays, found by playing it without a card; 0 when it cannot be played
-// or memory for the run is short.
-[[nodiscard]] uint32_t song_length_ms(const SongView& song);
-
 // The song's samples must be on the selected driver and the timer service installed.
 // `break_requested` says whether Ctrl-Break has been pressed.
 [[nodiscard]] SessionEnd song_session(const SongView& song, uint32_t length_ms,
