@@ -1,51 +1,12 @@
 #include "tuneplay/card.h"
 
-#include "modlib/error_texts.h"
-#include "platform/platform.h"
 #include "sound/driver.h"
 #include "tuneplay/card_setup.h"
 
-namespace {
-
-constexpr int16_t BLASTER_NUMBER = 2;
-
-bool init_with(uint16_t rate, uint16_t ring) {
-    mixing_rate = rate;
-    mode_flags = MODE_STEREO | MODE_16BIT;
-    dma_buffer_size = ring;
-    return driver_init() != 0;
-}
-
-}  // namespace
-
 bool card_open(CardDriver card, uint16_t rate) {
-    card_register_drivers();
-    device_number = card == CARD_ULTRASOUND ? CARD_ULTRASOUND_NUMBER : BLASTER_NUMBER;
-    if (!init_with(rate, CARD_SMALLEST_RING)) return false;
-    if (card == CARD_ULTRASOUND) return true;
-    // The card's own rate and format are known only now; the ring is sized for them.
-    const uint16_t ring = card_ring_bytes();
-    if (ring == dma_buffer_size) return true;
-    driver_exit();
-    return init_with(rate, ring);
+    return card_start(card == CARD_ULTRASOUND ? CARD_ULTRASOUND_NUMBER : CARD_BLASTER_NUMBER, rate);
 }
 
 void card_close() {
     driver_exit();
-}
-
-uint32_t card_latency_ms() {
-    if (device_number != BLASTER_NUMBER) return 0;
-    return uint32_t{dma_buffer_size} * 1000 / (uint32_t{mixing_rate} * card_bytes_per_frame()) + 1;
-}
-
-void card_print(uint8_t channels) {
-    console_print("Card    : %s, %d bit %s at %lu Hz\n", current_driver->name,
-                  (mode_flags & MODE_16BIT) != 0 ? 16 : 8,
-                  (mode_flags & MODE_STEREO) != 0 ? "stereo" : "mono",
-                  static_cast<unsigned long>(card_output_rate(channels)));
-}
-
-bool card_out_of_room(const char* error) {
-    return error == ERROR_TEXTS[ERROR_SAMPLE_TOO_BIG] || error == ERROR_TEXTS[ERROR_OUT_OF_HANDLES];
 }

@@ -5,17 +5,13 @@
 
 #include <cstdint>
 
+// The card's latency, its line for the listener and its refusals for want of room.
+#include "tuneplay/card_setup.h"
+
 // False with last_error set when no card answers.
 [[nodiscard]] bool dos_card_open(int16_t device);
 void dos_card_close();
-// "Card    : <name>, <bits> bit <stereo|mono> at <rate> Hz" for a song of `channels`.
-void dos_card_print(uint8_t channels);
 [[nodiscard]] bool dos_card_is_ultrasound();
-// How long what was mixed last takes to be heard: the Sound Blaster's ring; 0 on the
-// Ultrasound, which plays its voices itself.
-[[nodiscard]] uint32_t dos_card_latency_ms();
-// The sample loads that fail for want of room on the card (memory or handles).
-[[nodiscard]] bool dos_card_out_of_room(const char* error);
 
 inline constexpr int16_t CARD_FIRST_FOUND = 0;
-inline constexpr int16_t CARD_BLASTER = 2;
+inline constexpr int16_t CARD_BLASTER = CARD_BLASTER_NUMBER;

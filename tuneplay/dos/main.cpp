@@ -115,7 +115,7 @@ bool load_onto_card(const char* path) {
         const char* why = last_error;
         const bool was_ultrasound = dos_card_is_ultrasound();
         close_card();
-        if (!was_ultrasound || !dos_card_out_of_room(why) || env_get("BLASTER") == nullptr) {
+        if (!was_ultrasound || !card_out_of_room(why) || env_get("BLASTER") == nullptr) {
             report_file_error(path, why);
             return false;
         }
@@ -131,7 +131,7 @@ SessionEnd play_file(const char* path) {
     if (!load_onto_card(path)) return SESSION_FAILED;
     const uint32_t length_ms = song_length_ms(song.view);
     print_song(path, length_ms);
-    dos_card_print(song.view.channel_count);
+    card_print(song.view.channel_count);
     const SessionEnd end = song_session(song.view, length_ms, break_requested);
     uni_song_free(song);
     close_card();

@@ -52,7 +52,7 @@ class Session {
     // The routine no longer services the driver once the song has ended: the ring is
     // refilled (with silence) from here until what was mixed last has been played.
     void play_out() {
-        const uint32_t until = clock_ms() + dos_card_latency_ms();
+        const uint32_t until = clock_ms() + card_latency_ms();
         while (clock_ms() < until && !break_requested_()) {
             (void)key_wait(PLAY_OUT_STEP_MS);
             driver_update();
