@@ -40,22 +40,31 @@ const Program TUNETAG = {
     "  --             end of the options: every later argument is a file name\n",
 };
 
-ProgramRun run(const Program& program, const std::vector<std::string>& arguments,
-               const TempDir& folder) {
-    ProgramSetup setup;
-    setup.time_limit = 20;  // a program that waits for ever fails the test instead
-    return run_program(built_program(program.folder, program.folder), arguments, folder.path(),
-                       setup);
+// One run of a program and all it must give back.
+struct Case {
+    const Program& program;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string err;
+};
+
+void expect_runs(const std::vector<Case>& cases, const TempDir& folder) {
+    for (const Case& c : cases) {
+        std::string typed = c.program.folder;
+        for (const std::string& argument : c.arguments) typed += " " + argument;
+        SCOPED_TRACE(typed);
+        ProgramSetup setup;
+        setup.time_limit = 20;  // a program that waits for ever fails the test instead
+        const ProgramRun result = run_program(built_program(c.program.folder, c.program.folder),
+                                              c.arguments, folder.path(), setup);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
 }
 
 TEST(CommandLine, HelpVersionAndUnknownOptions) {
-    struct Case {
-        const Program& program;
-        std::vector<std::string> arguments;
-        int status;
-        std::string out;
-        std::string err;
-    };
     const auto usage = [](const Program& p) { return p.banner + p.usage; };
     const auto refusal = [](const Program& p, const std::string& complaint) {
         return (&p == &TUNEPACK ? "TunePack: " : "TuneTag: ") + complaint + "\n" + p.usage;
@@ -86,15 +95,7 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
         {TUNETAG, {"--quiet"}, 255, "", refusal(TUNETAG, "option --quiet is unknown")},
     };
     const TempDir folder;
-    for (const Case& c : cases) {
-        std::string typed = c.program.folder;
-        for (const std::string& argument : c.arguments) typed += " " + argument;
-        SCOPED_TRACE(typed);
-        const ProgramRun result = run(c.program, c.arguments, folder);
-        EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(result.out, c.out);
-        EXPECT_EQ(result.err, c.err);
-    }
+    expect_runs(cases, folder);
     EXPECT_TRUE(folder_names(folder.path()).empty());
 }
 
@@ -104,40 +105,28 @@ TEST(CommandLine, InputsThatAreNotPlainFilesAreRefusedWithoutWaiting) {
     const TempDir folder;
     ASSERT_EQ(mkfifo((folder.path() / "pipe.mod").c_str(), 0600), 0);
     std::filesystem::create_directory(folder.path() / "dir.mod");
-    struct Case {
-        const Program& program;
-        std::vector<std::string> arguments;
-        int status;
-        std::string out;
-        std::string err;
-    };
     const std::vector<Case> cases = {
         {TUNEPACK,
          {"pipe.mod"},
          1,
-         "In file : pipe.mod\nTunePack Error: Error opening input file\n",
+         TUNEPACK.banner + "In file : pipe.mod\nTunePack Error: Error opening input file\n",
          "TunePack: cannot read pipe.mod: not a plain file\n"},
         {TUNEPACK,
          {"/dev/null"},
          1,
-         "In file : /dev/null\nTunePack Error: Error opening input file\n",
+         TUNEPACK.banner + "In file : /dev/null\nTunePack Error: Error opening input file\n",
          "TunePack: cannot read /dev/null: not a plain file\n"},
         {TUNETAG,
          {"pipe.mod", "dir.mod"},
          1,
-         "Adding description to : pipe.mod\nTuneTag Error: Error opening input file\n"
-         "Adding description to : dir.mod\nTuneTag Error: Error opening input file\n",
+         TUNETAG.banner +
+             "Adding description to : pipe.mod\nTuneTag Error: Error opening input file\n" +
+             "Adding description to : dir.mod\nTuneTag Error: Error opening input file\n",
          "TuneTag: COMSPEC is not set, so no descriptions can be written\n"
          "TuneTag: cannot read pipe.mod: not a plain file\n"
          "TuneTag: cannot read dir.mod: Is a directory\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.program.folder + " " + c.arguments.front());
-        const ProgramRun result = run(c.program, c.arguments, folder);
-        EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(result.out, c.program.banner + c.out);
-        EXPECT_EQ(result.err, c.err);
-    }
+    expect_runs(cases, folder);
 }
 
 }  // namespace
