@@ -41,12 +41,15 @@ tunekit_dos_objects(dos_player ${dos_player_sources} "${CMAKE_SOURCE_DIR}/modlib
 tunekit_dos_objects(dos_tuneplay ${dos_tuneplay_sources})
 target_compile_definitions(dos_tuneplay PRIVATE TUNEKIT_VERSION="${PROJECT_VERSION}")
 
-# tunekit_dos_program(<target> <FILE.EXE> [HEAP <bytes>] <object libraries...>): the linker
-# script places code and data, writes the MZ header and fails the link when a segment
+# tunekit_dos_program(<target> <FILE.EXE> [HEAP <bytes> | HEAP_AT_LEAST <bytes>]
+#                     [STACK <bytes>] [INTERRUPT_STACK <bytes>] <object libraries...>): the
+# linker script places code and data, writes the MZ header and fails the link when a segment
 # overflows; objcopy then gives the file DOS loads, and the sizes are printed. The near heap
-# is 2 KiB unless HEAP gives another size.
+# is 2 KiB unless HEAP gives another size; with HEAP_AT_LEAST it takes all the room the data
+# and the stacks leave, and the link fails when that is below the given size. The main and
+# the interrupt stack are 4 KiB each unless given.
 function(tunekit_dos_program target exe)
-  cmake_parse_arguments(PARSE_ARGV 2 dos "" "HEAP" "")
+  cmake_parse_arguments(PARSE_ARGV 2 dos "" "HEAP;HEAP_AT_LEAST;STACK;INTERRUPT_STACK" "")
   set(objects)
   foreach(library ${dos_UNPARSED_ARGUMENTS})
     list(APPEND objects $<TARGET_OBJECTS:${library}>)
@@ -54,10 +57,16 @@ function(tunekit_dos_program target exe)
   add_executable(${target} ${objects})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${target}.elf SUFFIX ""
                                              LINK_DEPENDS "${DOS_LINKER_SCRIPT}")
-  # Before the script, which reads it.
-  if(dos_HEAP)
-    target_link_options(${target} PRIVATE "--defsym=__heap_size=${dos_HEAP}")
-  endif()
+  # Before the script, which reads them.
+  foreach(setting HEAP:__heap_size HEAP_AT_LEAST:__heap_rest STACK:__stack_size
+                  INTERRUPT_STACK:__interrupt_stack_size)
+    string(REPLACE ":" ";" setting "${setting}")
+    list(GET setting 0 option)
+    list(GET setting 1 symbol)
+    if(dos_${option})
+      target_link_options(${target} PRIVATE "--defsym=${symbol}=${dos_${option}}")
+    endif()
+  endforeach()
   target_link_options(${target} PRIVATE -T "${DOS_LINKER_SCRIPT}"
                                         "-Map=${CMAKE_BINARY_DIR}/${target}.map")
   add_custom_command(TARGET ${target} POST_BUILD
@@ -71,8 +80,11 @@ tunekit_dos_program(wavdemo_dos WAVDEMO.EXE
   dos_platform dos_shared_texts dos_sound dos_drivers dos_wavdemo)
 
 # The player: its near heap holds the song view's tables (instruments, samples, pattern
-# tables); a song's length is found with the replay routine's own state.
-tunekit_dos_program(tuneplay_dos TUNEPLAY.EXE HEAP 22016
+# tables), so it takes all the room there is; a song's length is found with the replay
+# routine's own state. Measured in DOSBox on both cards, the main stack reached 1554 bytes
+# and the interrupt stack 462 (Fast Tracker 2 envelopes on the Ultrasound): the stacks keep
+# about twice and four times that.
+tunekit_dos_program(tuneplay_dos TUNEPLAY.EXE HEAP_AT_LEAST 20480 STACK 3072 INTERRUPT_STACK 2048
   dos_platform dos_shared_texts dos_sound dos_drivers dos_player dos_tuneplay)
 
 # What a sound program must give back, printed before and after it (tests/dos).

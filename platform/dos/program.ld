@@ -5,8 +5,13 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-HEAP_SIZE = DEFINED(__heap_size) ? __heap_size : 2048;  /* a program may ask for more */
-STACK_SIZE = 4096;
+/* A program may ask for another heap, or for a heap that takes whatever room the rest of the
+   segment leaves (__heap_rest, the least it accepts), and for other stack sizes. */
+HEAP_SIZE = DEFINED(__heap_size) ? __heap_size : 2048;
+STACK_SIZE = DEFINED(__stack_size) ? __stack_size : 4096;
+INTERRUPT_STACK_SIZE = DEFINED(__interrupt_stack_size) ? __interrupt_stack_size : 4096;
+HEAP_LEAST = DEFINED(__heap_rest) ? __heap_rest : 0;
+DATA_LIMIT = 0xFFF0;
 HEADER_SIZE = 32;
 
 SECTIONS
@@ -60,12 +65,15 @@ SECTIONS
         __bss_end = .;
     }
     __heap_start = .;
-    . += HEAP_SIZE;
+    . = DEFINED(__heap_rest) ? DATA_LIMIT - STACK_SIZE - INTERRUPT_STACK_SIZE : . + HEAP_SIZE;
     __heap_end = .;
     . += STACK_SIZE;
     __stack_top = .;
+    /* The outermost interrupt's own stack (startup.S). */
+    . += INTERRUPT_STACK_SIZE;
+    entry_stack_top = .;
 
-    __data_size = __stack_top;
+    __data_size = .;
     __data_paragraphs = __data_size / 16;
     __file_size = HEADER_SIZE + __code_paragraphs * 16 + __data_image_size;
     __extra_paragraphs = (__data_size - __data_image_size) / 16;
@@ -75,4 +83,6 @@ SECTIONS
 
 ASSERT(_start == 0, "the startup code must open the code segment")
 ASSERT(__code_size <= 0x10000, "code does not fit its 64 KiB segment")
-ASSERT(__data_size <= 0xFFF0, "data, heap and stack do not fit their 64 KiB segment")
+ASSERT(__data_size <= DATA_LIMIT, "data, heap and stacks do not fit their 64 KiB segment")
+ASSERT(__heap_end - __heap_start >= HEAP_LEAST,
+       "the heap left beside data and stacks is below the least the program accepts")

@@ -190,10 +190,7 @@ entry_depth:
         .globl  dos_psp_segment
 dos_psp_segment:
         .skip   2
-        .p2align 4
-# Interrupt handlers run the mixer, so this stack is as large as the main one needs.
-entry_stack:
-        .skip   4096
-entry_stack_top:
+# The interrupt stack (entry_stack_top) lies above the main stack: the linker script sizes
+# both, as each program needs.
 
         .section .note.GNU-stack, "", @progbits

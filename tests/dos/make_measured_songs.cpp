@@ -166,14 +166,13 @@ ModSong big_mod_song() {
 }
 
 // A song whose tables are large: `instruments` short looped samples and `patterns`
-// patterns on 16 channels, each pattern striking the next instrument, so the near tables
-// the DOS player keeps (instruments, samples, pattern tables) are as big as a full
-// Scream Tracker 3 song's, and it plays for minutes.
-S3mSong wide_s3m_song(const char* title, int instruments, int patterns) {
-    constexpr int CHANNELS = 16;
+// patterns on `channels` channels (up to 16), each pattern striking the next instruments, so
+// the near tables the DOS player keeps (instruments, samples, pattern tables) are as big
+// as a full Scream Tracker 3 song's, and it plays for minutes.
+S3mSong wide_s3m_song(const char* title, int instruments, int channels, int patterns) {
     S3mSong song = s3m_song();
     song.title = title;
-    for (int c = 0; c < CHANNELS; ++c)  // 0..7 the left channels, 8..15 the right
+    for (int c = 0; c < channels; ++c)  // 0..7 the left channels, 8..15 the right
         song.channel_settings[static_cast<std::size_t>(c)] = static_cast<uint8_t>(c);
     S3mInstrument sample = song.instruments[0];
     sample.data.resize(WAVE_PERIOD * 2);
@@ -184,8 +183,8 @@ S3mSong wide_s3m_song(const char* title, int instruments, int patterns) {
     song.orders.clear();
     for (int p = 0; p < patterns; ++p) {
         S3mPattern pattern;
-        for (int c = 0; c < CHANNELS; ++c) {
-            const auto instrument = static_cast<uint8_t>((p * CHANNELS + c) % instruments + 1);
+        for (int c = 0; c < channels; ++c) {
+            const auto instrument = static_cast<uint8_t>((p * channels + c) % instruments + 1);
             pattern.entries.push_back(
                 S3mEntry{static_cast<uint8_t>(c * 4),
                          static_cast<uint8_t>(c),
@@ -202,11 +201,13 @@ S3mSong wide_s3m_song(const char* title, int instruments, int patterns) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return write_demo_files("make_measured_songs", argc, argv,
-                            {{"measmod.mod", write_mod(mod_song())},
-                             {"meass3m.s3m", write_s3m(s3m_song())},
-                             {"measxm.xm", write_xm(xm_song())},
-                             {"measbig.mod", write_mod(big_mod_song())},
-                             {"measlong.s3m", write_s3m(wide_s3m_song("measured long", 40, 40))},
-                             {"meas99.s3m", write_s3m(wide_s3m_song("measured 99", 99, 60))}});
+    return write_demo_files(
+        "make_measured_songs", argc, argv,
+        {{"measmod.mod", write_mod(mod_song())},
+         {"meass3m.s3m", write_s3m(s3m_song())},
+         {"measxm.xm", write_xm(xm_song())},
+         {"measbig.mod", write_mod(big_mod_song())},
+         {"measlong.s3m", write_s3m(wide_s3m_song("measured long", 40, 16, 40))},
+         {"meas99.s3m", write_s3m(wide_s3m_song("measured 99", 99, 4, 4))},
+         {"measwide.s3m", write_s3m(wide_s3m_song("measured wide", 99, 16, 60))}});
 }

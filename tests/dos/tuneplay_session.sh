@@ -6,7 +6,8 @@
 # refusal of a cut file and of one whose tracks are out of range (with the texts the host's
 # UNI loader gives, through tunetag), and the reason printed when the Ultrasound cannot hold
 # the samples. Songs with large tables (many instruments, patterns and channels) must load and
-# show the length the host shows.
+# show the length the host shows, and one whose tables exceed the program's near memory is
+# refused with a note that says so.
 # STATE.EXE, run before and after TUNEPLAY.EXE, shows that the vectors and the interrupt
 # masks are given back.
 # Usage: tuneplay_session.sh <TUNEPLAY.EXE> <STATE.EXE> <tunepack> <tunetag>
@@ -41,7 +42,7 @@ make_songs() {
   head -c -2100 "$dir/MEASMOD.UNI" >"$dir/CUTTRK.UNI"
   cp "$dir/MEASMOD.UNI" "$dir/TRACKS.UNI"
   printf '\001\000' | dd of="$dir/TRACKS.UNI" bs=1 seek=9 conv=notrunc status=none
-  (cd "$dir" && for source in measbig.mod measlong.s3m meas99.s3m; do
+  (cd "$dir" && for source in measbig.mod measlong.s3m meas99.s3m measwide.s3m; do
      "$TUNEPACK" "$source" >/dev/null
      mv "${source%.*}.UNI" "$(tr a-z A-Z <<<"${source%.*}").UNI"
    done)
@@ -168,24 +169,28 @@ check_too_big() {
 
 # The lines that describe each song, up to the card it plays on.
 song_heads() {
-  grep -E "^(File|Songname|Modtype|Channels|Length|Card|TunePlay Error)"
+  grep -E "^(File|Songname|Modtype|Channels|Length|Card)"
 }
 
 check_large() {
   echo "== songs with large tables"
-  local ok=0 song
-  dos_status_ok large || { echo "nonzero status"; ok=1; }
+  local ok=0 song text
+  text=$(dos_text large)
+  dos_status_ok large && { echo "status 0, expected 1 for the refused song"; ok=1; }
   given_back large || ok=1
+  expect_line large "TunePlay Error: MEASWIDE.UNI: Error allocating structure" || ok=1
+  grep -qE "^Note    : the song's instruments, samples and pattern tables need more than the [0-9]+ bytes of near memory TUNEPLAY.EXE has for them$" <<<"$text" ||
+    { echo "no note on the near memory"; ok=1; }
   if [ -z "$HOST_PROGRAM" ]; then
-    grep -q "^Length  : 0:00$" <(dos_text large) && { echo "a length of 0:00"; ok=1; }
+    grep -q "^Length  : 0:00$" <<<"$text" && { echo "a length of 0:00"; ok=1; }
     echo "(the host tuneplay is not built: the lengths are not compared)"
     return $ok
   fi
   local host
-  host=$(for song in MEASLONG; do
+  host=$(for song in MEASLONG MEAS99; do
     (cd "$WORK/songs" && "$HOST_PROGRAM" --card sb16 -t 1 -o "$WORK/$song-head.wav" "$song.UNI" 2>&1)
   done | song_heads)
-  if ! diff <(echo "$host") <(dos_text large | song_heads); then
+  if ! diff <(echo "$host") <(song_heads <<<"$text"); then
     echo "song heads differ (< host, > DOSBox)"
     ok=1
   fi
@@ -207,7 +212,7 @@ dos_session keys sb16 "1099: ,1648: ,2197:n,3296:p,4395:q" MEASMOD.UNI MEASS3M.U
 dos_session refusals sb16 "" CUT.UNI CUTTRK.UNI TRACKS.UNI &
 dos_session too-big-gus gus "2000:q" MEASBIG.UNI &
 dos_session too-big-both both "2000:q" MEASBIG.UNI &
-dos_session large sb16 "1099:q" MEASLONG.UNI &
+dos_session large sb16 "1099:n,2197:n" MEASLONG.UNI MEAS99.UNI MEASWIDE.UNI &
 wait
 
 failed=0 checks=0

@@ -76,6 +76,20 @@ bool break_requested() {
     return break_pressed;
 }
 
+extern "C" {
+extern unsigned char __heap_start[];
+extern unsigned char __heap_end[];
+}
+
+// The error text is the module library's; this says which memory ran short, as a song's
+// instruments and pattern tables must share the program's one data segment.
+void explain_near_memory() {
+    console_print(
+        "Note    : the song's instruments, samples and pattern tables need more than the %u "
+        "bytes of near memory TUNEPLAY.EXE has for them\n",
+        static_cast<unsigned>(__heap_end - __heap_start));
+}
+
 void close_card() {
     if (!card_open) return;
     card_open = false;
@@ -117,6 +131,7 @@ bool load_onto_card(const char* path) {
         close_card();
         if (!was_ultrasound || !card_out_of_room(why) || env_get("BLASTER") == nullptr) {
             report_file_error(path, why);
+            if (uni_song_short_of_near_memory()) explain_near_memory();
             return false;
         }
         console_print(

@@ -22,6 +22,8 @@ constexpr uint16_t MAX_POSITIONS = 256;
 constexpr char SIGNATURE[] = "UN04";
 constexpr uint16_t SIGNATURE_SIZE = 4;
 
+bool near_memory_short = false;
+
 [[nodiscard]] bool table_fits(uint32_t count, uint32_t width) {
     return (count != 0 && count <= MAX_BLOCK / width) || fail_with(ERROR_ALLOCATING_STRUCTURE);
 }
@@ -29,7 +31,9 @@ constexpr uint16_t SIGNATURE_SIZE = 4;
 template <typename T>
 [[nodiscard]] bool allocate(T*& table, uint32_t count) {
     table = new (std::nothrow) T[count]{};
-    return table != nullptr || fail_with(ERROR_ALLOCATING_STRUCTURE);
+    if (table != nullptr) return true;
+    near_memory_short = true;
+    return fail_with(ERROR_ALLOCATING_STRUCTURE);
 }
 
 [[nodiscard]] bool signature_matches(FileCursor& cursor) {
@@ -207,6 +211,7 @@ void point_view_at_tables(UniSong& song) {
 bool uni_song_load(const char* path, UniSong& song) {
     song = UniSong{};
     last_error = nullptr;
+    near_memory_short = false;
     const int16_t file = file_open(path);
     if (file < 0) {
         last_error = TEXT_ERROR_OPENING_FILE;
@@ -221,6 +226,10 @@ bool uni_song_load(const char* path, UniSong& song) {
     point_view_at_tables(song);
     far_tracks_bind(&song.tracks);
     return true;
+}
+
+bool uni_song_short_of_near_memory() {
+    return near_memory_short;
 }
 
 void uni_song_free(UniSong& song) {

@@ -27,5 +27,8 @@ struct UniSong {
 
 // False with last_error set; the song then holds nothing. The driver must be initialised.
 [[nodiscard]] bool uni_song_load(const char* path, UniSong& song);
+// Whether the last load was refused for want of near memory for the song's tables (the
+// program's data segment), rather than of conventional memory or for a damaged file.
+[[nodiscard]] bool uni_song_short_of_near_memory();
 // Unloads the samples from the driver and frees the song's memory.
 void uni_song_free(UniSong& song);
