@@ -194,6 +194,7 @@ void sb_play_start() {
     take_interrupt();
     if (is_pro()) sb_stereo_switch(sb.base_port, stereo_output());
     fill_ring_with_silence();
+    sb.ring_unmixed = true;
     if (!dma_program(sb.dma_channel, sb.ring, dma_buffer_size, DMA_PLAY_LOOP)) return;
     if (sb.version >= SB_VERSION_16) {
         start_sb16_output();
@@ -228,16 +229,22 @@ void sb_update() {
         remaining < dma_buffer_size ? static_cast<uint16_t>(dma_buffer_size - remaining - 1) : 0;
     uint16_t play = static_cast<uint16_t>(fetched & ~(PLAY_GRANULE - 1));
     sb.play_position = play;
+    const bool unmixed = sb.ring_unmixed;
+    sb.ring_unmixed = false;
     if (play > sb.write_position) {
         uint16_t written =
             render_into_ring(sb.write_position, static_cast<uint16_t>(play - sb.write_position));
         sb.write_position = static_cast<uint16_t>(sb.write_position + written);
         if (sb.write_position >= dma_buffer_size) sb.write_position = 0;
-    } else {
+    } else if (play < sb.write_position || unmixed) {
         (void)render_into_ring(sb.write_position,
                                static_cast<uint16_t>(dma_buffer_size - sb.write_position));
         sb.write_position = render_into_ring(0, play);
     }
+    // Otherwise the card is where the last update left it: two updates met before it fetched
+    // another frame, or it stalled. Mixing a ring then would overwrite a whole ring of sound
+    // it has yet to play. (A card that went exactly one lap looks the same; polling cannot
+    // tell, and that ring was late already.)
 }
 
 }  // namespace

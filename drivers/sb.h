@@ -30,6 +30,9 @@ struct SbState {
     FarPtr saved_vector{0, 0};
     uint16_t write_position = 0;  // ring offset mixed up to; kept from one play to the next
     uint16_t play_position = 0;   // where the last update found the card
+    // Set by play_start: the ring holds only silence, so an update that finds the card at the
+    // write position mixes all of it rather than nothing.
+    bool ring_unmixed = false;
 };
 
 // What the driver holds, for tests and diagnostics.

@@ -9,10 +9,8 @@
 namespace {
 
 // The mixer fills the stretch of the ring the card has just played, so what it mixes is
-// heard a ring later; the ring must still outlast the longest gap between two updates, one
-// a tick (78 ms at the slowest tempo, 32). A second update source between the ticks would
-// let two updates meet while the card has not moved on, and the driver then mixes a whole
-// ring ahead.
+// heard a ring later; the ring must outlast the longest gap between two updates, one tick
+// (78 ms at the slowest tempo, 32), and stay short enough that a key is heard soon.
 constexpr uint32_t RING_MS = 100;
 constexpr uint32_t LARGEST_RING = 65532;
 constexpr uint32_t GUS_FEWEST_VOICES = 14;

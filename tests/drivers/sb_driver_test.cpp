@@ -503,9 +503,25 @@ TEST_F(SbRefill, MixesWhatThe4000ByteRingHasPlayed) {
     // Three bytes short of the next multiple of four: the byte the card plays next is not
     // mixed yet.
     EXPECT_EQ(update_at(1003), (Stretches{{500, 1000}}));
-    // The card back where the ring was last mixed: one whole buffer.
-    EXPECT_EQ(update_at(1000), (Stretches{{0, 4000}}));
+}
+
+// Only the first update after play_start may find an unmixed ring; later, a card found at
+// the write position has not moved, and mixing then would overwrite sound not yet played.
+TEST_F(SbRefill, CardThatHasNotMovedGetsNothingMixedExceptAtStart) {
+    EXPECT_EQ(update_at(0), (Stretches{{0, 4000}}));
+    EXPECT_EQ(sb_state().write_position, 0);
+    EXPECT_EQ(update_at(0), Stretches{});
+    EXPECT_EQ(update_at(1000), (Stretches{{0, 1000}}));
+    EXPECT_EQ(update_at(1002), Stretches{});  // within the frame the card plays next
+    EXPECT_EQ(update_at(1000), Stretches{});
     EXPECT_EQ(sb_state().write_position, 1000);
+    EXPECT_EQ(sb_state().play_position, 1000);
+
+    // A new start keeps the write position and fills the ring again from it.
+    driver_sb.play_stop();
+    driver_sb.play_start();
+    EXPECT_EQ(update_at(1000), (Stretches{{0, 4000}}));
+    EXPECT_EQ(update_at(1000), Stretches{});
 }
 
 TEST_F(SbRefill, CountTheRingCannotHoldMixesNothingPastIt) {

@@ -73,9 +73,12 @@ inline std::vector<uint8_t> mixer_reference(SbMachine& pc, int16_t first, int16_
 inline const DacCapture* card_output = nullptr;
 inline size_t bytes_at_first_update = 0;
 
+inline bool updates_meet = false;
+
 inline void update_noting_the_first() {
     driver_update();
     if (bytes_at_first_update == 0) bytes_at_first_update = card_output->bytes.size();
+    if (updates_meet) driver_update();
 }
 
 struct Setup {
@@ -84,6 +87,9 @@ struct Setup {
     emu::SinkKind sink = emu::SinkKind::wav;
     std::string wav_path;
     uint16_t ring = 4000;  // as the demo has it
+    // Each tick updates twice back to back, so the second finds the card where the first
+    // left it (or a frame on at most).
+    bool updates_meet = false;
     int64_t ms = 2000;
     uint32_t audio_rate = 44100;
     uint32_t latency_ms = 50;
@@ -131,6 +137,7 @@ inline void play(const Setup& setup, Result& result) {
     voice_count = 2;
     card_output = &pc.capture();
     bytes_at_first_update = 0;
+    updates_meet = setup.updates_meet;
 
     timer_install();
     int16_t slot = timer_alloc();

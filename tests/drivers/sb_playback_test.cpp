@@ -21,25 +21,37 @@ std::string generation_name(const ::testing::TestParamInfo<Generation>& generati
     return generation.param.name;
 }
 
-class SbPlayback : public ::testing::TestWithParam<Generation> {};
+class SbPlayback : public ::testing::TestWithParam<Generation> {
+  protected:
+    void play_and_check(bool updates_meet) {
+        TempDir dir;
+        sb_playback::Setup setup;
+        setup.kind = GetParam().kind;
+        setup.ms = GetParam().ms;
+        setup.updates_meet = updates_meet;
+        setup.wav_path = (dir.path() / "card.wav").string();
+        sb_playback::Result result;
+        sb_playback::play(setup, result);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(result.mode, GetParam().mode);
+        EXPECT_EQ(result.rate, GetParam().rate);
+        EXPECT_GT(result.played.size(),
+                  result.lead + size_t{result.rate} * mixer_frame_bytes(result.mode));
+        sb_playback::expect_mixers_stream(result);
+        EXPECT_EQ(result.underrun_bytes, 0u);
+        EXPECT_EQ(result.dropped_irqs, 0u);
+        sb_playback::expect_wav_of(setup.wav_path, result);
+    }
+};
 
 TEST_P(SbPlayback, SinkHoldsExactlyTheMixersOutput) {
-    TempDir dir;
-    sb_playback::Setup setup;
-    setup.kind = GetParam().kind;
-    setup.ms = GetParam().ms;
-    setup.wav_path = (dir.path() / "card.wav").string();
-    sb_playback::Result result;
-    sb_playback::play(setup, result);
-    if (HasFatalFailure()) return;
-    EXPECT_EQ(result.mode, GetParam().mode);
-    EXPECT_EQ(result.rate, GetParam().rate);
-    EXPECT_GT(result.played.size(),
-              result.lead + size_t{result.rate} * mixer_frame_bytes(result.mode));
-    sb_playback::expect_mixers_stream(result);
-    EXPECT_EQ(result.underrun_bytes, 0u);
-    EXPECT_EQ(result.dropped_irqs, 0u);
-    sb_playback::expect_wav_of(setup.wav_path, result);
+    play_and_check(false);
+}
+
+// A second update that finds the card where the first left it mixes nothing; mixing a ring
+// there would skip a ring of the stream.
+TEST_P(SbPlayback, UpdatesMeetingKeepTheStreamWhole) {
+    play_and_check(true);
 }
 
 const Generation GENERATIONS[] = {
