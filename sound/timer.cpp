@@ -58,6 +58,17 @@ uint16_t read_count(uint16_t port) {
     return static_cast<uint16_t>(low | high << 8);
 }
 
+// Ticks since the previous interrupt, from channel 0's count: it counts down from the count
+// it was loaded with and, once that has run out (an interrupt still to be taken), on past 0,
+// which reads as more than that count and is taken as all of it. After a full load of 65536
+// those few ticks before the interrupt is taken read as a fresh start instead.
+uint32_t ticks_since_interrupt() {
+    port_out(PIT_CONTROL, 0x00);
+    const uint16_t left = read_count(PIT_CHANNEL0);
+    const uint32_t elapsed = static_cast<uint16_t>(timer.programmed_count - left);
+    return elapsed < timer.programmed_count ? elapsed : timer.programmed_count;
+}
+
 bool in_retrace() {
     return (port_in(VGA_STATUS) & VGA_RETRACE) != 0;
 }
@@ -222,8 +233,28 @@ void timer_set_bpm(int16_t slot, uint8_t bpm) {
     timer_set_period(slot, static_cast<uint32_t>(149147625 / (bpm * 50)));
 }
 
+// A slot enabled between two interrupts would otherwise wait for the deadline loaded before
+// it, up to a whole counter load, and have those ticks counted off its first period. Its
+// countdown is kept from the previous interrupt, as every other is, and when it falls due
+// before channel 0 runs out the channel is loaded afresh for it.
 void timer_enable(int16_t slot) {
-    if (valid(slot)) timer.slots[slot].enabled = 1;
+    if (!valid(slot) || timer.slots[slot].enabled) return;
+    TimerSlot& added = timer.slots[slot];
+    if (!timer.installed) {
+        added.enabled = 1;
+        return;
+    }
+    uint16_t state = interrupts_disable();
+    const uint32_t elapsed = ticks_since_interrupt();
+    const int32_t due = added.countdown;
+    added.countdown = static_cast<int32_t>(static_cast<uint32_t>(due) + elapsed);
+    if (due < static_cast<int32_t>(timer.programmed_count - elapsed)) {
+        const uint32_t count = due < 1 ? 1 : static_cast<uint32_t>(due);
+        timer.programmed_count = elapsed + count;
+        program_channel0(count);
+    }
+    added.enabled = 1;
+    interrupts_restore(state);
 }
 
 void timer_disable(int16_t slot) {

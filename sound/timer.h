@@ -15,7 +15,7 @@ constexpr uint32_t TIMER_CLOCK_HZ = 1193181;
 struct TimerSlot {
     uint16_t enabled;
     uint32_t period;       // timer ticks
-    int32_t countdown;     // ticks left until the slot fires
+    int32_t countdown;     // ticks from the previous interrupt until the slot fires
     TimerRoutine routine;  // null while the slot is free
 };
 
@@ -31,6 +31,7 @@ void timer_set_callback(int16_t slot, TimerRoutine routine);
 void timer_set_period(int16_t slot, uint32_t ticks);
 // Fires bpm * 2 / 5 times a second; a tempo of 0 is ignored.
 void timer_set_bpm(int16_t slot, uint8_t bpm);
+// A slot's first period runs from here; channel 0 is reloaded if it falls due first.
 void timer_enable(int16_t slot);
 void timer_disable(int16_t slot);
 void timer_set_mode(uint8_t mode);

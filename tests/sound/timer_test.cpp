@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "emu/core/time.h"
@@ -141,15 +142,17 @@ TEST_F(Timer, SecondInstallKeepsTheFirstAndExitRestoresTheBiosRate) {
     EXPECT_TRUE(pc.recorder().accesses().empty());
 }
 
-// The counts between the merged deadlines of a slot every `period` clocks and the BIOS
-// every 65536, both starting at the first interrupt.
-std::vector<uint32_t> merged_counts(uint32_t period, size_t how_many) {
+// The counts loaded from the first interrupt on, between the merged deadlines of a slot
+// first due at `first` and then every `period` clocks, and the BIOS every 65536, all counted
+// from the count loaded at install.
+std::vector<uint32_t> merged_counts(int64_t first, uint32_t period, size_t how_many) {
     std::set<int64_t> deadlines;
-    for (int64_t t = period; deadlines.size() < 4 * how_many; t += period) deadlines.insert(t);
+    for (int64_t t = first; deadlines.size() < 4 * how_many; t += period) deadlines.insert(t);
     for (int64_t t = 65536; t < *deadlines.rbegin(); t += 65536) deadlines.insert(t);
     std::vector<uint32_t> counts;
-    int64_t previous = 0;
+    int64_t previous = *deadlines.begin();
     for (int64_t t : deadlines) {
+        if (t == previous) continue;
         if (counts.size() == how_many) break;
         counts.push_back(static_cast<uint32_t>(t - previous));
         previous = t;
@@ -160,22 +163,25 @@ std::vector<uint32_t> merged_counts(uint32_t period, size_t how_many) {
 TEST_F(Timer, TempoOneTwentyFiveFiresFiftyTimesASecondBesideTheBiosClock) {
     install_with_slot(125);
     EXPECT_EQ(timer_slot(0).period, 23863u);
+    // The slot enabled a clock or two after install: its countdown runs from that load.
+    const int32_t first = timer_slot(0).countdown;
+    EXPECT_LE(first - 23863, 4);
     pc.recorder().clear();
     uint32_t ticks_before = pc.machine().bios().ticks();
-    // The first (late) interrupt, then two seconds and the few clocks each interrupt adds
-    // (the count loads one clock late, after the handler's own port accesses).
-    run_pit_clocks(65536 + 2 * 1193182 + 2000);
+    // Two seconds and the few clocks each interrupt adds (the count loads one clock late,
+    // after the handler's own port accesses).
+    run_pit_clocks(2 * 1193182 + 2000);
 
     std::vector<uint32_t> counts = channel0_counts(pc.recorder());
     ASSERT_GT(counts.size(), 100u);
-    EXPECT_EQ(counts, merged_counts(23863, counts.size()));
+    EXPECT_EQ(counts, merged_counts(first, 23863, counts.size()));
 
     // Every run of the routine is one period after the one before, give or take the
     // handler's own port accesses.
     ASSERT_GE(slot_calls.size(), 100u);
     for (int64_t gap : intervals(slot_calls)) ASSERT_LE(distance(gap, 23863), 40);
-    EXPECT_EQ(slot_calls.size(), 101u);
-    EXPECT_EQ(pc.machine().bios().ticks() - ticks_before, 37u);  // 1 + 2 s of 18.2 a second
+    EXPECT_EQ(slot_calls.size(), 100u);
+    EXPECT_EQ(pc.machine().bios().ticks() - ticks_before, 36u);  // 2 s of 18.2 a second
 }
 
 TEST_F(Timer, SlowTempoSpansSeveralCounterLoads) {
@@ -230,21 +236,88 @@ TEST_F(Timer, SlotNumbersOutsideTheFourAreIgnored) {
     }
 }
 
-// A slot far behind its deadline (a period shorter than the ticks that passed) runs once
-// and starts a fresh period, instead of programming the low bits of a negative count.
+// A slot far behind its deadline (here a period shorter than the wait for the retrace,
+// which the slots count as time passed) runs once and starts a fresh period, instead of
+// programming the low bits of a negative count and running again at once.
 TEST_F(Timer, OverdueSlotFiresOnceAndKeepsItsPeriodFromThen) {
+    constexpr int64_t PERIOD = 300;
     timer_install();
+    timer_set_on_retrace(record_on_retrace);
+    timer_set_mode(TIMER_RETRACE_SYNC | TIMER_CHAIN_BIOS);
     int16_t slot = timer_alloc();
     timer_set_callback(slot, record_slot);
-    timer_set_period(slot, 1000);
+    timer_set_period(slot, PERIOD);
     timer_enable(slot);
-    pc.recorder().clear();
-    run_pit_clocks(65536 + 10 * 1000 + 100);
-    EXPECT_EQ(slot_calls.size(), 11u);
-    std::vector<uint32_t> counts = channel0_counts(pc.recorder());
-    ASSERT_GE(counts.size(), 10u);
-    for (size_t i = 0; i < 10; ++i) EXPECT_EQ(counts[i], 1000u) << i;
+    run_pit_clocks(10 * FRAME_TICKS);
+    ASSERT_GE(retrace_calls.size(), 9u);
+    for (int64_t gap : intervals(slot_calls)) ASSERT_GE(gap, PERIOD - 40);
+    retrace_calls.pop_back();  // which the run may end too soon after
+    for (int64_t retrace : retrace_calls) {
+        auto after = std::lower_bound(slot_calls.begin(), slot_calls.end(), retrace);
+        ASSERT_LT(after + 1, slot_calls.end());
+        EXPECT_LE(*after - retrace, 40);  // behind by far more than a period: fired there...
+        EXPECT_LE(distance(after[1] - after[0], PERIOD), 40);  // ...and a period on
+    }
 }
+
+struct LateSlot {
+    const char* name;
+    uint32_t running_period;  // a slot already running beside it; 0: none
+    int64_t enable_at;        // PIT clocks after install
+    uint32_t period;
+};
+
+std::vector<int64_t> running_calls;
+void record_running() {
+    running_calls.push_back(now_in_pit_clocks());
+}
+
+class TimerLateSlot : public Timer, public ::testing::WithParamInterface<LateSlot> {};
+
+// A slot enabled between two interrupts fires one period later: not when the count loaded
+// before it runs out, nor early by the ticks that had passed since the last interrupt; the
+// BIOS clock and a slot already running keep their deadlines.
+TEST_P(TimerLateSlot, FiresItsOwnPeriodAfterItIsEnabled) {
+    const LateSlot& late = GetParam();
+    running_calls.clear();
+    timer_install();
+    const int64_t installed_at = now_in_pit_clocks();
+    const uint32_t bios_ticks = pc.machine().bios().ticks();
+    if (late.running_period != 0) {
+        int16_t running = timer_alloc();
+        timer_set_callback(running, record_running);
+        timer_set_period(running, late.running_period);
+        timer_enable(running);
+    }
+    int16_t slot = timer_alloc();
+    timer_set_callback(slot, record_slot);
+    timer_set_period(slot, late.period);
+    run_pit_clocks(late.enable_at);
+    const int64_t enabled_at = now_in_pit_clocks();
+    timer_enable(slot);
+    run_pit_clocks(4 * 65536 + 32768 - late.enable_at);
+
+    ASSERT_GE(slot_calls.size(), 2u);
+    EXPECT_LE(distance(slot_calls[0] - enabled_at, late.period), 40);
+    EXPECT_LE(distance(slot_calls[1] - slot_calls[0], late.period), 40);
+    for (int64_t gap : intervals(running_calls)) EXPECT_LE(distance(gap, late.running_period), 40);
+    if (!running_calls.empty()) {
+        EXPECT_LE(distance(running_calls[0] - installed_at, late.running_period), 40);
+    }
+    EXPECT_EQ(pc.machine().bios().ticks() - bios_ticks, 4u);
+}
+
+const LateSlot LATE_SLOTS[] = {
+    {"DueBeforeTheLoadedCount", 0, 20000, 23863},   {"LongerThanACounterLoad", 0, 20000, 93217},
+    {"RightAfterAnInterrupt", 0, 65536 + 30, 1000}, {"BesideAFasterSlot", 5000, 12000, 7000},
+    {"BesideASlowerSlot", 23863, 30000, 3000},
+};
+
+std::string late_slot_name(const ::testing::TestParamInfo<LateSlot>& late) {
+    return late.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimerLateSlot, ::testing::ValuesIn(LATE_SLOTS), late_slot_name);
 
 TEST_F(Timer, RetraceEventRunsAtTheStartOfEachRetrace) {
     timer_install();
