@@ -6,6 +6,13 @@ namespace {
 
 constexpr uint32_t MS_PER_SECOND = 1000;
 constexpr uint32_t SECONDS_PER_MINUTE = 60;
+// What takes away the rest of a longer line shown before. The DOS console clears to the end
+// of a line only with ANSI.SYS loaded, so spaces cover it there.
+#if defined(TUNEKIT_DOS)
+constexpr char CLEAR_LINE_END[] = "          ";
+#else
+constexpr char CLEAR_LINE_END[] = "\x1b[K";
+#endif
 
 void print_line(const StatusShown& now) {
     const uint32_t played = now.played_ms / MS_PER_SECOND;
@@ -33,8 +40,7 @@ void StatusLine::show(const StatusShown& now) {
     if (style_ == STATUS_NONE || same_as_shown(now)) return;
     if (style_ == STATUS_IN_PLACE) console_print("\r");
     print_line(now);
-    // The clear-to-end-of-line takes away what a longer line before left.
-    console_print(style_ == STATUS_IN_PLACE ? "\x1b[K" : "\n");
+    console_print(style_ == STATUS_IN_PLACE ? CLEAR_LINE_END : "\n");
     shown_ = now;
     any_shown_ = true;
 }

@@ -2,16 +2,14 @@
 
 #include "platform/dos/console_device.h"
 #include "platform/dos/keys.h"
-#include "platform/platform.h"
 #include "player/playback.h"
 #include "sound/driver.h"
 #include "tuneplay/dos/dos_card.h"
 #include "tuneplay/play_controls.h"
+#include "tuneplay/status_line.h"
 
 namespace {
 
-constexpr uint32_t MS_PER_SECOND = 1000;
-constexpr uint32_t SECONDS_PER_MINUTE = 60;
 constexpr uint32_t SLICE_MS = 100;  // how often the status and the song's end are looked at
 constexpr uint32_t PLAY_OUT_STEP_MS = 10;
 
@@ -21,20 +19,13 @@ constexpr int KEY_CONTROL_C = 0x03;
 // interrupt only at a later DOS call, which a song playing on may never make.
 constexpr int KEY_CONTROL_BREAK = 0x0000;
 
-struct Shown {
-    uint16_t order;
-    uint16_t row;
-    uint32_t seconds;
-    uint8_t paused;
-};
-
 class Session {
   public:
     Session(const SongView& song, uint32_t length_ms, bool (*break_requested)())
         : song_(song),
           length_ms_(length_ms),
           break_requested_(break_requested),
-          in_place_(standard_output_is_console()),
+          status_(standard_output_is_console() ? STATUS_IN_PLACE : STATUS_LINES),
           controls_(clock_ms) {}
 
     SessionEnd run() {
@@ -44,7 +35,7 @@ class Session {
         // The song's last notes are still in the card's ring: they are let out.
         if (end == SESSION_ENDED) play_out();
         playback_stop();
-        if (in_place_ && any_shown_) console_print("\n");
+        status_.finish();
         return end;
     }
 
@@ -70,30 +61,11 @@ class Session {
         }
     }
 
-    // In a file a line each time the song reaches another position; on the screen one
-    // line rewritten in place.
     void show_status() {
         const Player& player = playback_player();
-        const Shown now{player.order, player.row, controls_.played_ms() / MS_PER_SECOND,
-                        controls_.paused()};
-        if (any_shown_ && now.order == shown_.order && now.paused == shown_.paused &&
-            (!in_place_ || (now.row == shown_.row && now.seconds == shown_.seconds))) {
-            return;
-        }
-        const uint32_t length = length_ms_ / MS_PER_SECOND;
-        if (in_place_) console_print("\r");
-        console_print(
-            "pos %u/%u  pat %u  row %u/%u  %u:%02u/%u:%02u%s", unsigned{player.order},
-            unsigned{song_.position_count}, unsigned{player.pattern}, unsigned{player.row},
-            unsigned{player.rows}, static_cast<unsigned>(now.seconds / SECONDS_PER_MINUTE),
-            static_cast<unsigned>(now.seconds % SECONDS_PER_MINUTE),
-            static_cast<unsigned>(length / SECONDS_PER_MINUTE),
-            static_cast<unsigned>(length % SECONDS_PER_MINUTE), now.paused ? "  (paused)" : "");
-        // The console has no clear-to-end-of-line without ANSI.SYS: spaces cover a longer
-        // line before.
-        console_print(in_place_ ? "          " : "\n");
-        shown_ = now;
-        any_shown_ = true;
+        status_.show(StatusShown{player.order, player.pattern, player.row, player.rows,
+                                 song_.position_count, controls_.played_ms(), length_ms_,
+                                 controls_.paused()});
     }
 
     // True, with the end it asks for, for a key that ends the song's play.
@@ -125,9 +97,7 @@ class Session {
     const SongView& song_;
     uint32_t length_ms_;
     bool (*break_requested_)();
-    bool in_place_;
-    Shown shown_{};
-    bool any_shown_ = false;
+    StatusLine status_;
     PlayControls controls_;
 };
 
