@@ -13,14 +13,20 @@
 
 enum class Folding { AS_LOADED, FOLDED };
 
+// The file as the loaders read it afresh; null when it does not load.
+inline ModulePtr load_afresh(const std::filesystem::path& path) {
+    unregister_all_loaders();
+    register_all_loaders();
+    ModulePtr module = load_module(path.c_str());
+    unregister_all_loaders();
+    return module;
+}
+
 // Empty when the file does not load.
 inline std::string loaded_dump(const std::filesystem::path& path,
                                Folding folding = Folding::AS_LOADED) {
-    unregister_all_loaders();
-    register_all_loaders();
     RecordingStore store;
-    ModulePtr module = load_module(path.c_str());
-    unregister_all_loaders();
+    ModulePtr module = load_afresh(path);
     if (module == nullptr) return {};
     if (folding == Folding::FOLDED) optimize_tracks(*module, nullptr);
     return module_dump(*module, store.loads);
@@ -28,10 +34,7 @@ inline std::string loaded_dump(const std::filesystem::path& path,
 
 // What each pattern plays, however the tracks are numbered.
 inline std::string loaded_patterns(const std::filesystem::path& path) {
-    unregister_all_loaders();
-    register_all_loaders();
     RecordingStore store;
-    ModulePtr module = load_module(path.c_str());
-    unregister_all_loaders();
+    ModulePtr module = load_afresh(path);
     return module == nullptr ? std::string() : pattern_content_dump(*module);
 }
