@@ -63,9 +63,14 @@ void take_sample_defaults(const Player& player, Channel& channel, const SongSamp
     if (player.rules == RULES_FAST) channel.panning = sample.panning;
 }
 
-// Fast Tracker 2's instrument number without a note to start: the sounding sample keeps
-// playing, but its key is down again, with the envelopes and fadeout from their start.
+// What starts again with a note, and on Fast Tracker 2 with an instrument number instead:
+// the waveforms (unless told to run on), the retrigger and tremor counts, the key, the
+// envelopes, the fadeout and the auto-vibrato.
 void restart_instrument(Channel& channel) {
+    if ((channel.vibrato_wave & 4) == 0) channel.vibrato_position = 0;
+    if ((channel.tremolo_wave & 4) == 0) channel.tremolo_position = 0;
+    channel.tremor_count = 0;
+    channel.retrig_count = 0;
     channel.key_off = 0;
     channel.fadeout = FADEOUT_FULL;
     envelopes_restart(channel);
@@ -93,13 +98,9 @@ void trigger_note(const Player& player, Channel& channel, const SongSample* samp
     channel.trigger = sample_has_data(sample) ? 1 : 0;
     channel.trigger_start = 0;
     channel.position.playing = channel.trigger;
-    if ((channel.vibrato_wave & 4) == 0) channel.vibrato_position = 0;
-    if ((channel.tremolo_wave & 4) == 0) channel.tremolo_position = 0;
-    channel.tremor_count = 0;
-    channel.retrig_count = 0;
-    channel.key_off = 0;
-    channel.fadeout = FADEOUT_FULL;
-    envelopes_restart(channel);
+    // Fast Tracker 2 leaves all that to the instrument number: a note alone after a key off
+    // plays on in the release.
+    if (player.rules != RULES_FAST) restart_instrument(channel);
 }
 
 struct RowNote {
@@ -131,7 +132,7 @@ void select_instrument(const Player& player, Channel& channel, const RowNote& ro
         return;
     }
     take_sample_defaults(player, channel, *sample);
-    if (player.rules == RULES_FAST && row.note < 0 && !row.key_off) restart_instrument(channel);
+    if (player.rules == RULES_FAST && !row.key_off) restart_instrument(channel);
 }
 
 }  // namespace
