@@ -46,8 +46,9 @@ struct Channel {
     // Pitch, in the scale's period units.
     int32_t period;
     int32_t porta_target;
-    int32_t period_offset;  // vibrato of this tick
-    int16_t arpeggio;       // semitones added on this tick
+    int32_t period_offset;       // vibrato of this tick
+    int32_t last_period_offset;  // vibrato of the tick before
+    int16_t arpeggio;            // semitones added on this tick
 
     // Volume and panning.
     int16_t volume;         // 0..64

@@ -107,9 +107,14 @@ int32_t vibrato_offset(const Player& player, int32_t value, uint8_t depth) {
 }
 
 void vibrato_step(Player& player, Channel& channel, uint8_t tick) {
-    // Scream Tracker 3 keeps a running vibrato's swing over the first tick of a row; the
-    // others play that tick at the plain period.
-    if (tick == 0 && player.rules != RULES_SCREAM) return;
+    // On the first tick of a row Protracker plays the plain period; Fast Tracker 2 leaves the
+    // voice where the vibrato's last tick put it, unless a note starts; Scream Tracker 3
+    // takes the swing of the wave's current place.
+    if (tick == 0 && player.rules == RULES_PROTRACKER) return;
+    if (tick == 0 && player.rules == RULES_FAST) {
+        if (!channel.trigger) channel.period_offset = channel.last_period_offset;
+        return;
+    }
     const int32_t value = waveform_value(channel.vibrato_wave, channel.vibrato_position);
     channel.period_offset = vibrato_offset(player, value, channel.vibrato_depth);
     if (tick == 0) return;

@@ -44,6 +44,7 @@ uint8_t initial_tempo(const SongView& song, PlayRules rules) {
 }
 
 void begin_tick(Channel& channel) {
+    channel.last_period_offset = channel.period_offset;
     channel.period_offset = 0;
     channel.volume_offset = 0;
     channel.arpeggio = 0;
