@@ -66,14 +66,31 @@ uint8_t final_panning(const Player& player, const Channel& channel) {
     return static_cast<uint8_t>(result < 0 ? 0 : result > 255 ? 255 : result);
 }
 
+// Scream Tracker 3 slides its period down to 0, which cuts the channel, but gives the card
+// no period below 64 (in sixteenths here), whatever the note, rate or vibrato asks. The
+// later trackers that write S3Ms play on above that.
+int32_t scream_sounding_period(const Player& player, int32_t period) {
+    constexpr int32_t LOWEST = 64 * 16;
+    constexpr int32_t HIGHEST = 32767 * 16;
+    constexpr uint16_t SCREAM_TRACKER_3 = 1;
+    if ((player.song->hints.tracker_version >> 12) != SCREAM_TRACKER_3) return period;
+    return period < LOWEST ? LOWEST : period > HIGHEST ? HIGHEST : period;
+}
+
 }  // namespace
 
 void output_compute(Player& player, Channel& channel) {
     channel.out_panning = final_panning(player, channel);
     channel.out_volume = final_volume(player, channel);
     if (channel.sample == nullptr) return;
+    if (player.scale == SCALE_SCREAM && channel.period <= 0) {
+        channel.out_volume = 0;
+        channel.out_frequency_mhz = 0;
+        return;
+    }
     int32_t period = arpeggio_period(player, channel) + channel.period_offset +
                      auto_vibrato_offset(player, channel);
+    if (player.scale == SCALE_SCREAM) period = scream_sounding_period(player, period);
     if (period < 1) period = 1;
     channel.out_frequency_mhz = period_frequency_mhz(player.scale, period);
 }

@@ -180,7 +180,7 @@ PeriodLimits period_limits(PitchScale scale) {
         case SCALE_PC_PERIODS:
             return {1, 8000};  // Fast Tracker 2's Amiga limits
         case SCALE_SCREAM:
-            return {64 * 16, 32767 * 16};
+            return {0, 32767 * 16};  // period 0 cuts the channel
         case SCALE_XM_LINEAR:
             return {1, 7680};
         case SCALE_XM_AMIGA:

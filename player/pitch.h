@@ -38,7 +38,8 @@ enum PitchScale : uint8_t {
     return scale == SCALE_SCREAM ? 16 : 1;
 }
 
-// The lowest and highest period a scale's tracker lets slides reach.
+// The lowest and highest period a scale's tracker lets slides reach (Scream Tracker 3 keeps
+// the voice within a narrower range, see the output).
 struct PeriodLimits {
     int32_t low;
     int32_t high;
