@@ -19,10 +19,10 @@ file(GLOB dos_tuneplay_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tuneplay/d
 # far_tracks's aligned tables rather than a paragraph of its own at the end.
 list(PREPEND dos_tuneplay_sources "${CMAKE_SOURCE_DIR}/tuneplay/card_setup.cpp"
      "${CMAKE_SOURCE_DIR}/tuneplay/song_length.cpp")
-# The keys that steer a playing song and its status line are the host's too; they hold no
-# data of their own.
-list(APPEND dos_tuneplay_sources "${CMAKE_SOURCE_DIR}/tuneplay/play_controls.cpp"
-     "${CMAKE_SOURCE_DIR}/tuneplay/status_line.cpp")
+# The song's play, its keys and its status line are the host's too; they hold no data of
+# their own.
+list(APPEND dos_tuneplay_sources "${CMAKE_SOURCE_DIR}/tuneplay/song_play.cpp"
+     "${CMAKE_SOURCE_DIR}/tuneplay/play_controls.cpp" "${CMAKE_SOURCE_DIR}/tuneplay/status_line.cpp")
 
 # One object library per folder, as the host build has one library per folder.
 function(tunekit_dos_objects target)

@@ -2,7 +2,7 @@
 
 #include "player/playback.h"
 #include "sound/driver.h"
-#include "tuneplay/card.h"
+#include "tuneplay/card_setup.h"
 #include "tuneplay/play_controls.h"
 #include "tuneplay/play_keys.h"
 

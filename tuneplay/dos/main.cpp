@@ -4,15 +4,18 @@
 #include "modlib/error_texts.h"
 #include "platform/dos/arguments.h"
 #include "platform/dos/console_device.h"
+#include "platform/dos/keys.h"
 #include "platform/platform.h"
 #include "player/playback.h"
 #include "sound/driver.h"
 #include "sound/ems.h"
 #include "sound/timer.h"
 #include "tuneplay/dos/dos_card.h"
-#include "tuneplay/dos/song_session.h"
+#include "tuneplay/dos/player_keys.h"
 #include "tuneplay/dos/uni_song.h"
+#include "tuneplay/play_keys.h"
 #include "tuneplay/song_length.h"
+#include "tuneplay/song_play.h"
 
 #ifndef TUNEKIT_VERSION
 #define TUNEKIT_VERSION "(unversioned)"
@@ -26,6 +29,7 @@ constexpr int EXIT_BREAK = 130;
 constexpr int EXIT_USAGE = 255;
 constexpr uint32_t MS_PER_SECOND = 1000;
 constexpr uint32_t SECONDS_PER_MINUTE = 60;
+constexpr uint16_t SLICE_MS = 100;  // how often the status and the song's end are looked at
 
 // The song that plays; static, as the routine and the driver read it in the interrupt.
 UniSong song;
@@ -72,8 +76,12 @@ bool note_break() {
     return true;
 }
 
-bool break_requested() {
-    return break_pressed;
+// The song's keys; once Ctrl-C or Ctrl-Break has come, in the keyboard buffer or through
+// DOS, every wait ends with KEY_BREAK.
+int wait_key(uint16_t ms) {
+    const int key = player_key(key_wait(ms));
+    if (key == KEY_BREAK) break_pressed = true;
+    return break_pressed ? KEY_BREAK : key;
 }
 
 extern "C" {
@@ -142,28 +150,30 @@ bool load_onto_card(const char* path) {
     }
 }
 
-SessionEnd play_file(const char* path) {
-    if (!load_onto_card(path)) return SESSION_FAILED;
+PlayEnd play_file(const char* path) {
+    if (!load_onto_card(path)) return PLAY_FAILED;
     const uint32_t length_ms = song_length_ms(song.view);
     print_song(path, length_ms);
     card_print(song.view.channel_count);
-    const SessionEnd end = song_session(song.view, length_ms, break_requested);
+    const PlayOptions options{0, 0, length_ms, SLICE_MS,
+                              standard_output_is_console() ? STATUS_IN_PLACE : STATUS_LINES};
+    const PlayEnd end = song_play(song.view, options, PlayHost{wait_key, clock_ms});
     uni_song_free(song);
     close_card();
-    if (end == SESSION_FAILED) report_file_error(path, "the song has nothing to play");
+    if (end == PLAY_FAILED) report_file_error(path, "the song has nothing to play");
     return end;
 }
 
+// Ctrl-C and Ctrl-Break end the play as 'q' does; the noted break then gives the status.
 int play_all(const Arguments& arguments) {
     int status = EXIT_ALL_PLAYED;
     uint8_t index = 0;
     while (index < arguments.count) {
-        const SessionEnd end = play_file(arguments.words[index]);
+        const PlayEnd end = play_file(arguments.words[index]);
         console_print("\n");
-        if (end == SESSION_FAILED) status = EXIT_FILE_FAILED;
-        if (end == SESSION_BREAK) return EXIT_BREAK;
-        if (end == SESSION_QUIT) break;
-        if (end == SESSION_PREVIOUS) {
+        if (end == PLAY_FAILED) status = EXIT_FILE_FAILED;
+        if (end == PLAY_QUIT) break;
+        if (end == PLAY_PREVIOUS) {
             index = index == 0 ? 0 : static_cast<uint8_t>(index - 1);
         } else {
             ++index;
