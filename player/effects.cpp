@@ -193,8 +193,10 @@ void vibrato_volume_slide(Player& player, Channel& channel, uint8_t argument, ui
     companion_volume_slide(player, channel, argument, tick);
 }
 
+// With the row's note held back by a note delay, its volume waits for it too: the note's
+// instrument would otherwise put back its own.
 void set_volume(Player&, Channel& channel, uint8_t argument, uint8_t tick) {
-    if (tick == 0) channel.volume = argument > 64 ? 64 : argument;
+    if (tick == channel.delay_tick) channel.volume = argument > 64 ? 64 : argument;
 }
 
 // Scream Tracker 3's I: on for x + 1 ticks, off for y + 1.
@@ -285,7 +287,9 @@ void multi_retrig(Player&, Channel& channel, uint8_t argument, uint8_t tick) {
     if (low(argument) != 0)
         channel.retrig = static_cast<uint8_t>((channel.retrig & 0xF0) | low(argument));
     const uint8_t interval = low(channel.retrig);
-    if (interval == 0 || tick == 0) return;
+    // The count runs through the first ticks of later rows too; only a note's own tick
+    // starts it.
+    if (interval == 0 || (tick == 0 && channel.trigger)) return;
     if (++channel.retrig_count < interval) return;
     channel.retrig_count = 0;
     retrigger(channel);
