@@ -1,6 +1,6 @@
 // The whole conversion of a set of modules (load, fold, write, copy the samples), paired in
 // the same rounds with two references over the same files: a plain copy through the same
-// chunked reads and writes, and libxmp loading each module (when the benchmark was built
+// reader and chunked writes, and libxmp loading each module (when the benchmark was built
 // with it). Each job's CPU time (user and system) is taken around its run over the set, so
 // a busy machine slows all three alike; the counters give the conversion's time as a
 // multiple of each reference, for the whole set and per format.
@@ -135,10 +135,11 @@ bool convert(const std::filesystem::path& file) {
 bool copy_file(const std::filesystem::path& from) {
     std::FILE* input = std::fopen(from.c_str(), "rb");
     std::FILE* output = std::fopen(from.filename().c_str(), "wb");
-    const bool copied =
-        input != nullptr && output != nullptr &&
-        copy_sample_data(input, output, static_cast<uint32_t>(std::filesystem::file_size(from)))
-            .written;
+    bool copied = false;
+    if (input != nullptr && output != nullptr) {
+        ByteReader reader(input);
+        copied = copy_sample_data(reader, output, reader.size()).written;
+    }
     if (input != nullptr) std::fclose(input);
     return output != nullptr && std::fclose(output) == 0 && copied;
 }

@@ -3,6 +3,7 @@
 #include "loaders/loader_s3m.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -81,13 +82,13 @@ static_assert(sizeof(S3mCell) == 5, "an empty cell is five bytes of EMPTY");
 
 // A cell writes instrument, note or note-off, volume and a command of at most two operations.
 constexpr uint32_t MAX_CELL_BYTES = 10;
-static_assert(MAX_CELL_BYTES <= RowWriter::MAX_BYTES);
+static_assert(MAX_CELL_BYTES + RowWriter::UNTAKEN_BYTES <= RowWriter::MAX_BYTES);
 
 struct S3mState {
-    std::unique_ptr<S3mCell[]> unpack;  // module channel c, row r at c × 64 + r
-    uint16_t channels_written = 0;      // bit c: the pattern has a cell on module channel c
-    TrackMemo converted;                // the channels converted so far, by their cells
-    PaddedBlock packed;                 // the pattern's bytes, kept from pattern to pattern
+    std::unique_ptr<S3mCell[]> unpack;            // module channel c, row r at c × 64 + r
+    uint64_t rows_written[MODULE_CHANNELS] = {};  // of channel c, bit r: a cell at row r
+    TrackMemo converted;                          // the channels converted so far, by their cells
+    PaddedBlock packed;  // the pattern's bytes, kept from pattern to pattern
     std::unique_ptr<S3mHeader> header;
     std::vector<uint16_t> parapointers;  // instruments, then patterns
     uint8_t channel_map[FILE_CHANNELS];  // module channel of each file channel
@@ -264,54 +265,78 @@ struct PackedData {
     uint32_t latest_end;
 };
 
-// The pattern's bytes the file holds, followed by empty fields: a cell that runs past the end
-// reads those, and the cursor is then brought back to the end.
+// The pattern's bytes the file holds, followed by PaddedBlock::PADDING empty fields: a cell
+// that runs past the end reads those, and the cursor is then brought back to the end.
 struct PackedBytes {
     const uint8_t* at;
     const uint8_t* end;
 };
 
-uint8_t data_byte(PackedBytes& bytes) {
-    return *bytes.at++;
-}
-
 void clear_unpacked() {
     std::memset(state.unpack.get(), EMPTY, UNPACK_CELLS * sizeof(S3mCell));
-    state.channels_written = 0;
+    std::memset(state.rows_written, 0, sizeof state.rows_written);
 }
 
-S3mCell& destination(uint8_t flag, uint32_t row, S3mCell& scratch) {
-    const uint8_t channel = state.channel_map[flag & 31];
-    if (channel == NO_CHANNEL) return scratch;
-    state.channels_written = static_cast<uint16_t>(state.channels_written | 1u << channel);
-    return state.unpack[channel * ROWS + row];
+// For each combination of a flag's three field bits (flag >> 5): where each of the cell's
+// five fields comes from, 0..4 naming the packed bytes after the flag and KEPT + 0..4 the
+// cell's own fields, and how many packed bytes the fields take. Which fields a cell has
+// varies from cell to cell; looking the choice up costs no branch to mispredict.
+constexpr uint8_t KEPT = 8;
+struct FieldSources {
+    uint8_t from[sizeof(S3mCell)];
+    uint8_t length;
+};
+constexpr FieldSources FIELD_SOURCES[8] = {
+    {{KEPT + 0, KEPT + 1, KEPT + 2, KEPT + 3, KEPT + 4}, 0},  // nothing
+    {{0, 1, KEPT + 2, KEPT + 3, KEPT + 4}, 2},                // note and instrument
+    {{KEPT + 0, KEPT + 1, 0, KEPT + 3, KEPT + 4}, 1},         // volume
+    {{0, 1, 2, KEPT + 3, KEPT + 4}, 3},                       // both
+    {{KEPT + 0, KEPT + 1, KEPT + 2, 0, 1}, 2},                // command and info
+    {{0, 1, KEPT + 2, 2, 3}, 4},                              // note and command
+    {{KEPT + 0, KEPT + 1, 0, 1, 2}, 3},                       // volume and command
+    {{0, 1, 2, 3, 4}, 5},                                     // all
+};
+
+// Takes the fields `flag` announces from `at` into `cell`, returning where the next flag is.
+// Five bytes are read whatever the flag says: the padding covers the end.
+const uint8_t* take_fields(uint8_t flag, const uint8_t* at, S3mCell& cell) {
+    const FieldSources& sources = FIELD_SOURCES[flag >> 5];
+    uint8_t bytes[KEPT + sizeof(S3mCell)];
+    std::memcpy(bytes, at, sizeof(S3mCell));
+    std::memcpy(bytes + KEPT, &cell, sizeof(S3mCell));
+    cell.note = bytes[sources.from[0]];
+    cell.instrument = bytes[sources.from[1]];
+    cell.volume = bytes[sources.from[2]];
+    cell.command = bytes[sources.from[3]];
+    cell.info = bytes[sources.from[4]];
+    return at + sources.length;
 }
 
 // Unpacks the packed rows into the unpack buffer, returning where the bytes ran out, or null
-// when they ran out before the 64 rows.
+// when they ran out before the 64 rows. The channel map and the buffer are held in locals,
+// so that the byte stores into cells do not make them be read again.
 const uint8_t* unpack_rows(PackedBytes bytes) {
+    uint8_t channel_map[FILE_CHANNELS];
+    std::memcpy(channel_map, state.channel_map, sizeof channel_map);
+    uint64_t rows_written[MODULE_CHANNELS] = {};
+    S3mCell* const unpack = state.unpack.get();
     S3mCell scratch{};
+    const uint8_t* at = bytes.at;
     uint32_t row = 0;
-    while (row < ROWS) {
-        if (bytes.at == bytes.end) return nullptr;
-        const uint8_t flag = *bytes.at++;
+    while (row < ROWS && at != bytes.end) {
+        const uint8_t flag = *at++;
         if (flag == 0) {
             ++row;
             continue;
         }
-        S3mCell& cell = destination(flag, row, scratch);
-        if ((flag & 32) != 0) {
-            cell.note = data_byte(bytes);
-            cell.instrument = data_byte(bytes);
-        }
-        if ((flag & 64) != 0) cell.volume = data_byte(bytes);
-        if ((flag & 128) != 0) {
-            cell.command = data_byte(bytes);
-            cell.info = data_byte(bytes);
-        }
-        bytes.at = std::min(bytes.at, bytes.end);
+        const uint8_t channel = channel_map[flag & 31];
+        const bool mapped = channel != NO_CHANNEL;
+        if (mapped) rows_written[channel] |= uint64_t{1} << row;
+        at = std::min(take_fields(flag, at, mapped ? unpack[channel * ROWS + row] : scratch),
+                      bytes.end);
     }
-    return bytes.at;
+    std::memcpy(state.rows_written, rows_written, sizeof rows_written);
+    return row == ROWS ? at : nullptr;
 }
 
 // Unpacks the pattern starting at `start` into the unpack buffer; rows the packed data does
@@ -340,46 +365,44 @@ bool s3m_read_pattern(uint32_t start) {
 }
 
 void put_cell(const S3mCell& cell, RowWriter& row) {
-    if (cell.instrument != 0 && cell.instrument != EMPTY) {
-        row.put_instrument(static_cast<uint8_t>(cell.instrument - 1));
-    }
-    if (cell.note == NOTE_OFF) {
-        row.put_pt_effect(PT_SET_VOLUME, 0);
-    } else if (cell.note != EMPTY) {
-        row.put_note(static_cast<uint8_t>((cell.note >> 4) * 12 + (cell.note & 15)));
-    }
-    if (cell.volume != EMPTY) row.put_pt_effect(PT_SET_VOLUME, cell.volume);
+    const uint8_t instrument = cell.instrument;
+    row.put_opcode_when(instrument != 0 && instrument != EMPTY, OP_INSTRUMENT,
+                        static_cast<uint8_t>(instrument - 1));
+    const uint8_t note = cell.note;
+    const bool off = note == NOTE_OFF;
+    row.put_opcode_when(note != EMPTY, off ? OP_PT_EFFECT_0 + PT_SET_VOLUME : OP_NOTE,
+                        off ? 0 : static_cast<uint8_t>((note >> 4) * 12 + (note & 15)));
+    row.put_opcode_when(cell.volume != EMPTY, OP_PT_EFFECT_0 + PT_SET_VOLUME, cell.volume);
     if (cell.command != EMPTY) put_s3m_command(cell.command, cell.info, row);
 }
 
-// Every field empty: the cell writes nothing.
-bool is_empty(const S3mCell& cell) {
-    return (cell.note & cell.instrument & cell.volume & cell.command & cell.info) == EMPTY;
-}
-
-Track s3m_convert_track(const S3mCell* cells) {
+// Only the rows a cell was written to need converting; the runs of empty rows between them
+// go to the writer whole.
+Track s3m_convert_track(const S3mCell* cells, uint64_t rows_written) {
     track_reset();
-    for (uint32_t r = 0; r < ROWS; ++r) {
-        if (is_empty(cells[r])) {
-            track_end_row();
-            continue;
-        }
-        RowWriter row;
-        put_cell(cells[r], row);
-        track_end_row(row);
+    uint32_t next_row = 0;
+    for (; rows_written != 0; rows_written &= rows_written - 1) {
+        const auto row = static_cast<uint32_t>(std::countr_zero(rows_written));
+        track_end_empty_rows(row - next_row);
+        RowWriter writer;
+        put_cell(cells[row], writer);
+        track_end_row(writer);
+        next_row = row + 1;
     }
+    track_end_empty_rows(ROWS - next_row);
     return track_finish();
 }
 
 // The track of one channel of the unpacked pattern, to be track number `number`. A channel no
 // cell of the pattern was written to plays 64 empty rows.
 Track s3m_channel_track(uint32_t channel, uint32_t number) {
-    if ((state.channels_written & 1u << channel) == 0) return track_of_empty_rows(ROWS);
+    const uint64_t rows_written = state.rows_written[channel];
+    if (rows_written == 0) return track_of_empty_rows(ROWS);
     const S3mCell* cells = &state.unpack[channel * ROWS];
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(cells),
                                          ROWS * sizeof(S3mCell));
     return state.converted.track_for(bytes, number, working_module().tracks,
-                                     [cells] { return s3m_convert_track(cells); });
+                                     [=] { return s3m_convert_track(cells, rows_written); });
 }
 
 bool load_patterns(const S3mHeader& h, Module& m) {

@@ -1,33 +1,83 @@
 #include "modlib/byte_reader.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
 
-ByteReader::ByteReader(std::FILE* file) : file_(file) {
-    const long start = std::ftell(file);
+namespace {
+
+constexpr uint64_t LARGEST_POSITION = std::numeric_limits<uint32_t>::max();
+
+// The size of a plain file behind a descriptor, without moving anything; -1 when unknown.
+int64_t descriptor_size(int descriptor) {
+    struct stat status {};
+    if (descriptor < 0 || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+    return status.st_size;
+}
+
+// The size of a stream without a descriptor, found by seeking to its end and back.
+int64_t stream_size(std::FILE* file, long start) {
     std::fseek(file, 0, SEEK_END);
     const long end = std::ftell(file);
     std::fseek(file, start < 0 ? 0 : start, SEEK_SET);
-    constexpr long limit = std::numeric_limits<uint32_t>::max();
-    size_ = end < 0 ? 0 : static_cast<uint32_t>(end > limit ? limit : end);
-    position_ = start < 0 ? 0 : static_cast<uint32_t>(start > limit ? limit : start);
-    file_at_ = position_;
+    return end;
+}
+
+uint32_t clamped(int64_t value) {
+    if (value < 0) return 0;
+    return static_cast<uint32_t>(
+        std::min<uint64_t>(static_cast<uint64_t>(value), LARGEST_POSITION));
+}
+
+}  // namespace
+
+ByteReader::ByteReader(std::FILE* file) : file_(file) {
+    const long start = std::ftell(file);
+    const int descriptor = fileno(file);
+    int64_t end = descriptor_size(descriptor);
+    if (end >= 0) {
+        descriptor_ = descriptor;
+    } else {
+        end = stream_size(file, start);
+    }
+    size_ = clamped(end);
+    position_ = clamped(start);
     window_capacity_ = std::min(WINDOW_SIZE, size_);
     if (window_capacity_ > 0) window_.reset(new (std::nothrow) uint8_t[window_capacity_]);
-    too_large_ = end > limit;
+    too_large_ = end > static_cast<int64_t>(LARGEST_POSITION);
+}
+
+uint32_t ByteReader::read_at(uint32_t position, uint32_t count) {
+    uint8_t* const destination = window_.get();
+    if (descriptor_ >= 0) {
+        uint32_t got = 0;
+        while (got < count) {
+            const ssize_t read = pread(descriptor_, destination + got, count - got,
+                                       static_cast<off_t>(position) + got);
+            if (read < 0 && errno == EINTR) continue;
+            if (read <= 0) break;
+            got += static_cast<uint32_t>(read);
+        }
+        return got;
+    }
+    // Others move the stream too (the sample stores): where it stands is asked, not assumed.
+    if (std::ftell(file_) != static_cast<long>(position) &&
+        std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0)
+        return 0;
+    return static_cast<uint32_t>(std::fread(destination, 1, count, file_));
 }
 
 bool ByteReader::refill() {
     if (file_ == nullptr || window_ == nullptr || position_ >= size_) return false;
-    if (file_at_ != position_ && std::fseek(file_, static_cast<long>(position_), SEEK_SET) != 0)
-        return false;
     const uint32_t wanted = std::min(window_capacity_, size_ - position_);
-    const auto got = static_cast<uint32_t>(std::fread(window_.get(), 1, wanted, file_));
+    const uint32_t got = read_at(position_, wanted);
     window_start_ = position_;
     window_length_ = got;
-    file_at_ = uint64_t{position_} + got;
     return got > 0;
 }
 
@@ -67,8 +117,5 @@ bool ByteReader::seek(uint32_t position) {
 }
 
 bool ByteReader::sync_file() {
-    if (file_ == nullptr || std::fseek(file_, static_cast<long>(position_), SEEK_SET) != 0)
-        return false;
-    file_at_ = position_;
-    return true;
+    return file_ != nullptr && std::fseek(file_, static_cast<long>(position_), SEEK_SET) == 0;
 }

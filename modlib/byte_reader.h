@@ -2,6 +2,9 @@
 // ends. A read past the end yields zeros and marks the reader failed; it never faults.
 // The file's bytes are read into memory a window at a time, so a loader's many small reads
 // cost no call into the C library each, while a file of any size holds only one window.
+// A plain file is read by position through its descriptor, so the stream, its buffer and
+// where it stands are left to the sample stores; a stream without one (in memory) is read
+// through the stream.
 #pragma once
 
 #include <array>
@@ -19,8 +22,8 @@ class ByteReader {
     static constexpr uint32_t WINDOW_SIZE = 64 * 1024;
 
     ByteReader() = default;
-    // Takes the file at its current position. The reader reads ahead, so while it is used the
-    // file stands wherever its last window ended: sync_file() puts it back at tell().
+    // Takes the file at its current position. The reader does not keep the stream where it
+    // stands itself: sync_file() puts it at tell().
     explicit ByteReader(std::FILE* file);
 
     [[nodiscard]] uint8_t u8() {
@@ -74,6 +77,8 @@ class ByteReader {
   private:
     // Makes the window begin at position_; false when nothing is left to read there.
     bool refill();
+    // Fills the window with up to `count` bytes from `position`; how many it got.
+    uint32_t read_at(uint32_t position, uint32_t count);
     // The next `count` bytes when the window holds them, stepped over; null otherwise.
     const uint8_t* in_window(uint32_t count) {
         const uint32_t offset = position_ - window_start_;
@@ -94,7 +99,7 @@ class ByteReader {
     uint32_t window_capacity_ = 0;
     uint32_t window_start_ = 0;   // file offset of window_[0]
     uint32_t window_length_ = 0;  // bytes of the file in the window
-    uint64_t file_at_ = 0;        // where the file stands, so reading on needs no seek
+    int descriptor_ = -1;         // of a plain file, read by position; -1: read the stream
     uint32_t position_ = 0;
     uint32_t size_ = 0;
     bool failed_ = false;

@@ -1,6 +1,7 @@
 #include "modlib/loader.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -112,16 +113,18 @@ void list_loaders() {
     }
 }
 
-ModulePtr load_module_from_file(std::FILE* file, PlaybackHints* hints) {
-    module_file = file;
+ModulePtr load_module_from_reader(ByteReader& source, PlaybackHints* hints) {
+    module_file = source.file();
     last_error = nullptr;
     reset_module(working);
     hints_of_load = PlaybackHints{};
-    reader = ByteReader(file);
-    if (!reader_can_take_file()) {
-        reader = ByteReader();
-        return nullptr;
-    }
+    reader = std::move(source);
+    // The reader goes back to the caller however the load ends.
+    struct GiveBack {
+        ByteReader& to;
+        ~GiveBack() { to = std::exchange(reader, ByteReader()); }
+    } give_back{source};
+    if (!reader_can_take_file()) return nullptr;
 
     const Loader* loader = detect_format();
     if (loader == nullptr) {
@@ -133,8 +136,12 @@ ModulePtr load_module_from_file(std::FILE* file, PlaybackHints* hints) {
     if (result == nullptr) free_module_contents(working);
     if (result != nullptr && hints != nullptr) *hints = std::move(hints_of_load);
     reset_module(working);
-    reader = ByteReader();
     return result;
+}
+
+ModulePtr load_module_from_file(std::FILE* file, PlaybackHints* hints) {
+    ByteReader source(file);
+    return load_module_from_reader(source, hints);
 }
 
 ModulePtr load_module(const char* file_name, PlaybackHints* hints) {

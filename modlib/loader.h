@@ -47,6 +47,9 @@ using ModulePtr = std::unique_ptr<Module, ModuleDeleter>;
 // The caller keeps the file, which stays open; null with last_error set on failure. With
 // `hints`, the loader's playback hints are stored there too.
 [[nodiscard]] ModulePtr load_module_from_file(std::FILE* file, PlaybackHints* hints = nullptr);
+// As load_module_from_file, through `reader` over the file, which the caller gets back
+// afterwards with the last window it read: the converter copies the samples through it.
+[[nodiscard]] ModulePtr load_module_from_reader(ByteReader& reader, PlaybackHints* hints = nullptr);
 [[nodiscard]] ModulePtr load_module(const char* file_name, PlaybackHints* hints = nullptr);
 
 // Release everything the record owns, unloading sample handles through the store.

@@ -6,11 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <new>
 
 namespace {
 
-constexpr std::size_t INPUT_BUFFER_SIZE = 64 * 1024;
 constexpr char SHOWN_FOR_CONTROL = '?';
 constexpr const char* NOT_A_PLAIN_FILE = "not a plain file";
 
@@ -90,10 +88,8 @@ OpenedInput open_input(const char* name) {
     if (!S_ISREG(status.st_mode)) return refused(descriptor, NOT_A_PLAIN_FILE);
     InputFile file(fdopen(descriptor, "rb"));
     if (file == nullptr) return refused(descriptor, std::strerror(errno));
-    // The samples are copied in small chunks; a larger buffer saves system calls. The C
-    // library takes the size only together with a buffer of our own.
-    file.get_deleter().buffer.reset(new (std::nothrow) char[INPUT_BUFFER_SIZE]);
-    char* buffer = file.get_deleter().buffer.get();
-    if (buffer != nullptr) std::setvbuf(file.get(), buffer, _IOFBF, INPUT_BUFFER_SIZE);
+    // Everything is read through the module reader, by position; the stream is only moved
+    // by the sample stores, and a buffer would make each move read ahead for nothing.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
     return {std::move(file), {}};
 }

@@ -40,9 +40,7 @@ void print_song_names(const Module& module);
 void print_file_problem(const char* program, const char* what, const char* file,
                         const std::string& reason);
 
-// Closes the file and then lets its stream buffer go, which must outlive the stream.
 struct InputCloser {
-    std::unique_ptr<char[]> buffer;
     void operator()(std::FILE* file) const noexcept { std::fclose(file); }
 };
 using InputFile = std::unique_ptr<std::FILE, InputCloser>;

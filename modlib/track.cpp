@@ -81,7 +81,7 @@ Track track_finish() {
 Track track_of_empty_rows(uint16_t rows) {
     if (empty_track.track.empty() || empty_track.rows != rows) {
         track_reset();
-        for (uint16_t row = 0; row < rows; ++row) track_end_row();
+        track_end_empty_rows(rows);
         empty_track = EmptyTrack{rows, track_finish()};
         if (empty_track.track.empty()) return Track{};
     }

@@ -7,7 +7,8 @@
 
 #include "modlib/track_reader.h"
 
-// An encoded track; an empty vector stands for a null track.
+// An encoded track, exactly its bytes with the terminator last, so its size is its length;
+// an empty vector stands for a null track.
 using Track = std::vector<uint8_t>;
 
 // Protracker effects the loaders write by name.
@@ -115,6 +116,26 @@ inline void track_end_row() {
     }
     track_store_row();
 }
+
+// Ends `count` rows that hold nothing, as that many track_end_row calls would.
+inline void track_end_empty_rows(uint32_t count) {
+    TrackWriter& w = track_writer;
+    while (count > 0) {
+        uint8_t& previous = w.buffer[w.previous_row_start];
+        if (w.write_position == w.row_start + 1 && (previous & TrackWriter::LENGTH_MASK) == 1 &&
+            previous < TrackWriter::MOST_REPEATS) {
+            const uint32_t room = TrackWriter::MOST_REPEATS / TrackWriter::ONE_REPEAT -
+                                  previous / TrackWriter::ONE_REPEAT;
+            const uint32_t taken = room < count ? room : count;
+            previous = static_cast<uint8_t>(previous + taken * TrackWriter::ONE_REPEAT);
+            count -= taken;
+            continue;
+        }
+        track_end_row();
+        --count;
+    }
+}
+
 // One row's operations written straight into the writer's headroom. Its cursor is a local
 // value, so each stored byte (which may alias anything) does not make the writer's fields be
 // read again; the writer is touched once, when the row ends. A row holds at most HEADROOM
@@ -123,6 +144,7 @@ inline void track_end_row() {
 class RowWriter {
   public:
     static constexpr uint16_t MAX_BYTES = TrackWriter::HEADROOM;
+    static constexpr uint16_t UNTAKEN_BYTES = 2;  // stored past the row by put_opcode_when
 
     RowWriter() : start_(track_writer.buffer + track_writer.write_position), at_(start_) {}
 
@@ -130,6 +152,14 @@ class RowWriter {
         at_[0] = opcode;
         at_[1] = argument;
         at_ += 2;
+    }
+    // The operation only when `wanted`, without a branch, for fields a cell may or may not
+    // have: its two bytes are stored either way and kept by moving past them, so a row
+    // written so stores up to UNTAKEN_BYTES beyond its end.
+    void put_opcode_when(bool wanted, uint8_t opcode, uint8_t argument) {
+        at_[0] = opcode;
+        at_[1] = argument;
+        at_ += wanted ? 2 : 0;
     }
     void put_note(uint8_t note) { put_opcode(OP_NOTE, note); }
     void put_instrument(uint8_t instrument) { put_opcode(OP_INSTRUMENT, instrument); }

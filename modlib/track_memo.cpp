@@ -3,32 +3,16 @@
 #include <cstring>
 #include <new>
 
+#include "modlib/byte_hash.h"
+
 namespace {
 
 constexpr std::size_t FIRST_SLOTS = 256;
 
-// A multiply-and-fold hash over 8-byte words: cells come in columns of a few hundred bytes,
-// and lookups are only worth it while they cost far less than a conversion.
-uint64_t hash_of(std::span<const uint8_t> bytes) {
-    constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15u;
-    uint64_t hash = bytes.size() * MULTIPLIER;
-    std::size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + at, sizeof word);
-        hash = (hash ^ word) * MULTIPLIER;
-        hash ^= hash >> 29;
-    }
-    uint64_t tail = 0;
-    std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
-    hash = (hash ^ tail) * MULTIPLIER;
-    return hash ^ (hash >> 32);
-}
-
 }  // namespace
 
 TrackMemo::Place TrackMemo::look_up(std::span<const uint8_t> cells) const {
-    const uint64_t hash = hash_of(cells);
+    const uint64_t hash = hash_bytes(cells);
     if (slots_.empty()) return {hash, 0, NONE};
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
@@ -64,7 +48,7 @@ void TrackMemo::remember(const Place& place, std::span<const uint8_t> cells, uin
             slot = free_slot(place.hash);
         }
         const auto key_at = static_cast<uint32_t>(keys_.size());
-        keys_.insert(keys_.end(), cells.begin(), cells.end());
+        keys_.insert(keys_.end(), cells.data(), cells.data() + cells.size());
         slots_[slot] = Entry{place.hash, key_at, static_cast<uint32_t>(cells.size()), track};
         ++used_;
     } catch (const std::bad_alloc&) {

@@ -53,15 +53,12 @@ void warn_missing(const Module& m, uint16_t index, uint32_t missing) {
                  missing);
 }
 
-bool copy_samples(const Module& m, std::FILE* input, std::FILE* output) {
-    uint64_t position = UINT64_MAX;  // where the input stands, when known
+bool copy_samples(const Module& m, ByteReader& input, std::FILE* output) {
     for (uint16_t i = 0; i < recorded_sample_count(); ++i) {
         const RecordedSample sample = recorded_sample(i);
-        // Samples often lie back to back; seeking costs a system call even then.
-        if (sample.position != position)
-            std::fseek(input, static_cast<long>(sample.position), SEEK_SET);
+        // Data beyond the end of the file copies as missing.
+        (void)input.seek(std::min(sample.position, input.size()));
         const CopyResult copied = copy_sample_data(input, output, sample.byte_count);
-        position = uint64_t{sample.position} + sample.byte_count - copied.missing;
         if (!copied.written) return false;
         if (copied.missing > 0) warn_missing(m, i, copied.missing);
     }
@@ -73,11 +70,8 @@ bool copy_samples(const Module& m, std::FILE* input, std::FILE* output) {
 // missing data than both the file itself and MISSING_DATA_ALLOWANCE is refused.
 constexpr uint64_t MISSING_DATA_ALLOWANCE = 16u << 20;
 
-bool missing_data_is_plausible(std::FILE* input) {
-    if (std::fseek(input, 0, SEEK_END) != 0) return false;
-    const long end = std::ftell(input);
-    if (end < 0) return false;
-    const auto size = static_cast<uint64_t>(end);
+bool missing_data_is_plausible(const ByteReader& input) {
+    const uint64_t size = input.size();
     uint64_t missing = 0;
     for (uint16_t i = 0; i < recorded_sample_count(); ++i) {
         const RecordedSample sample = recorded_sample(i);
@@ -87,7 +81,7 @@ bool missing_data_is_plausible(std::FILE* input) {
     return missing <= std::max(size, MISSING_DATA_ALLOWANCE);
 }
 
-bool write_module(Module& m, std::FILE* input, OutputFile& output, const std::string& name,
+bool write_module(Module& m, ByteReader& input, OutputFile& output, const std::string& name,
                   const ConvertSettings& settings) {
     std::FILE* report_to = settings.quiet ? nullptr : stdout;
     optimize_tracks(m, report_to, settings.progress);
@@ -147,12 +141,14 @@ bool Converter::convert(const char* input_name) {
     if (!output.open(name, input.file.get()))
         return report(ERROR_OPENING_OUTPUT, "cannot write", name.c_str(), output.problem());
 
-    ModulePtr module = load_module_from_file(input.file.get());
+    // The samples are copied through the reader the load used, from the window it last read.
+    ByteReader reader(input.file.get());
+    ModulePtr module = load_module_from_reader(reader);
     if (module == nullptr) return report(last_error, "cannot convert", input_name, "");
     if (!quiet) print_song_names(*module);
-    if (!missing_data_is_plausible(input.file.get()))
+    if (!missing_data_is_plausible(reader))
         return report(ERROR_TEXTS[ERROR_LOADING_SAMPLEINFO], "cannot convert", input_name, "");
-    if (!write_module(*module, input.file.get(), output, name, settings_)) return false;
+    if (!write_module(*module, reader, output, name, settings_)) return false;
     remember(name, input_name);
     return true;
 }

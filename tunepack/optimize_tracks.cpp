@@ -1,22 +1,22 @@
 #include "tunepack/optimize_tracks.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <new>
-#include <string_view>
-#include <unordered_map>
+#include <span>
 #include <vector>
+
+#include "modlib/byte_hash.h"
 
 namespace {
 
 constexpr uint16_t NO_EARLIER_TRACK = 0xFFFF;
 
-std::string_view track_view(const Track& track) {
-    return {reinterpret_cast<const char*>(track.data()), track_length(track.data())};
+std::span<const uint8_t> bytes_of(const Track& track) {
+    return {track.data(), track.size()};
 }
 
-// For each track, the kept track it equals, or NO_EARLIER_TRACK when it is kept itself. Kept
-// tracks are pairwise different, so a track equals at most one of them and a hash of the
-// bytes finds it: the result is that of comparing with every kept track in turn.
 // Shows the percentage of tracks done when it differs from the one shown last: a few
 // hundred updates per file at most, instead of one per track.
 class PercentageShown {
@@ -35,17 +35,52 @@ class PercentageShown {
     uint32_t shown_ = UINT32_MAX;
 };
 
+// Open addressing over the kept tracks, at most half the slots in use: each slot holds a
+// kept track's index into the module's tracks, or NO_TRACK.
+class KeptTracks {
+  public:
+    KeptTracks(const std::vector<Track>& tracks, std::size_t count)
+        : tracks_(tracks), slots_(std::bit_ceil(2 * count + 1)) {}
+
+    // The number of the kept track equal to tracks[j], which is kept as `number` when none is.
+    uint16_t find_or_keep(uint32_t j, uint16_t number) {
+        const std::span<const uint8_t> bytes = bytes_of(tracks_[j]);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t slot = hash_bytes(bytes) & mask;; slot = (slot + 1) & mask) {
+            Slot& entry = slots_[slot];
+            if (entry.track == NO_TRACK) {
+                entry = Slot{j, number};
+                return number;
+            }
+            const Track& kept = tracks_[entry.track];
+            if (kept.size() == bytes.size() &&
+                std::memcmp(kept.data(), bytes.data(), bytes.size()) == 0)
+                return entry.number;
+        }
+    }
+
+  private:
+    static constexpr uint32_t NO_TRACK = UINT32_MAX;
+    struct Slot {
+        uint32_t track = NO_TRACK;
+        uint16_t number = 0;
+    };
+    const std::vector<Track>& tracks_;
+    std::vector<Slot> slots_;
+};
+
+// For each track, the kept track it equals, or NO_EARLIER_TRACK when it is kept itself. Kept
+// tracks are pairwise different, so a track equals at most one of them and a hash of the
+// bytes finds it: the result is that of comparing with every kept track in turn.
 std::vector<uint16_t> find_duplicates(const std::vector<Track>& tracks, PercentageShown& shown) {
     const auto count = static_cast<uint32_t>(tracks.size());
     std::vector<uint16_t> earlier(count, NO_EARLIER_TRACK);
-    std::unordered_map<std::string_view, uint16_t> kept;
-    kept.reserve(count);
+    KeptTracks kept(tracks, count);
     uint16_t next_number = 0;
     for (uint32_t j = 0; j < count; ++j) {
-        const Track& track = tracks[j];
-        if (!track.empty()) {
-            const auto [place, added] = kept.try_emplace(track_view(track), next_number);
-            if (!added) earlier[j] = place->second;
+        if (!tracks[j].empty()) {
+            const uint16_t number = kept.find_or_keep(j, next_number);
+            if (number != next_number) earlier[j] = number;
         }
         if (earlier[j] == NO_EARLIER_TRACK) ++next_number;
         shown.update(j, count);

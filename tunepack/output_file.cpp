@@ -109,6 +109,8 @@ bool OutputFile::commit() {
 }
 
 void OutputFile::discard() {
+    // After a commit there is nothing left to discard, nor signals to hold for it.
+    if (file_ == nullptr && temporary_name_.empty()) return;
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
     const SignalsHeld held;

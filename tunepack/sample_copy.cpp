@@ -18,14 +18,13 @@ bool write_zeros(std::FILE* output, uint32_t count) {
 
 }  // namespace
 
-CopyResult copy_sample_data(std::FILE* input, std::FILE* output, uint32_t byte_count) {
+CopyResult copy_sample_data(ByteReader& input, std::FILE* output, uint32_t byte_count) {
     uint32_t left = byte_count;
     while (left > 0) {
-        const uint32_t chunk = std::min(left, COPY_CHUNK_SIZE);
-        const auto got = static_cast<uint32_t>(std::fread(copy_buffer, 1, chunk, input));
-        if (got > 0 && std::fwrite(copy_buffer, 1, got, output) != got) return {false, 0};
-        left -= got;
-        if (got < chunk) break;
+        const uint32_t chunk = std::min({left, COPY_CHUNK_SIZE, input.remaining()});
+        if (chunk == 0 || !input.bytes(copy_buffer, chunk)) break;
+        if (std::fwrite(copy_buffer, 1, chunk, output) != chunk) return {false, 0};
+        left -= chunk;
     }
     return {write_zeros(output, left), left};
 }

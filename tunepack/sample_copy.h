@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "modlib/byte_reader.h"
+
 inline constexpr uint32_t COPY_CHUNK_SIZE = 8000;
 
 struct CopyResult {
@@ -12,6 +14,7 @@ struct CopyResult {
     uint32_t missing;  // bytes the input lacked, written as zeros
 };
 
-// Copies `byte_count` bytes from the input's current position. Where the input ends early
+// Copies `byte_count` bytes from where the input's reader stands. Where the input ends early
 // the rest is written as zeros, so every later sample stays where the UNI file says it is.
-[[nodiscard]] CopyResult copy_sample_data(std::FILE* input, std::FILE* output, uint32_t byte_count);
+[[nodiscard]] CopyResult copy_sample_data(ByteReader& input, std::FILE* output,
+                                          uint32_t byte_count);

@@ -1,7 +1,9 @@
 #include "uni/uni_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "modlib/byte_order.h"
 #include "uni/uni_format.h"
 
 namespace {
@@ -13,13 +15,19 @@ bool put_bytes(std::FILE* out, const void* bytes, std::size_t count) {
 }
 
 bool put_u16(std::FILE* out, uint16_t value) {
-    const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    uint8_t bytes[2];
+    store_le16(bytes, value);
     return put_bytes(out, bytes, 2);
 }
 
+// Pattern tables run to thousands of entries: they are encoded a block at a time.
 bool put_u16_table(std::FILE* out, const std::vector<uint16_t>& table) {
-    for (const uint16_t value : table) {
-        if (!put_u16(out, value)) return false;
+    constexpr std::size_t BLOCK = 256;
+    uint8_t bytes[2 * BLOCK];
+    for (std::size_t first = 0; first < table.size(); first += BLOCK) {
+        const std::size_t count = std::min(BLOCK, table.size() - first);
+        for (std::size_t i = 0; i < count; ++i) store_le16(bytes + 2 * i, table[first + i]);
+        if (!put_bytes(out, bytes, 2 * count)) return false;
     }
     return true;
 }
@@ -59,8 +67,8 @@ bool write_track(std::FILE* out, const Track& track) {
         std::fputs("NULL track", stdout);
         return put_u16(out, 0);
     }
-    const uint16_t length = track_length(track.data());
-    return put_u16(out, length) && put_bytes(out, track.data(), length);
+    return put_u16(out, static_cast<uint16_t>(track.size())) &&
+           put_bytes(out, track.data(), track.size());
 }
 
 bool write_uni(std::FILE* out, const Module& module) {

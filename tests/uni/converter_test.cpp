@@ -75,11 +75,11 @@ TEST(OptimizeTracks, ProgressShowsEachPercentageOnce) {
 }
 
 TEST(OptimizeTracks, FirstEqualTrackWinsAndNullTracksStay) {
-    // Bytes after the terminator do not count, as in tracks_equal.
+    // A track is exactly its encoded bytes, so equal tracks are equal vectors.
     Module m = module_of_tracks({one_row_track(5),
                                  {},
                                  one_row_track(7),
-                                 {3, OP_NOTE, 5, 0, 99},
+                                 {3, OP_NOTE, 5, 0},
                                  {},
                                  one_row_track(7),
                                  one_row_track(5)});
@@ -186,7 +186,8 @@ TEST(SampleCopy, CopiesInChunks) {
     FilePtr input = open_bytes(source);
     FilePtr output(std::tmpfile());
     std::fseek(input.get(), 1, SEEK_SET);
-    const CopyResult result = copy_sample_data(input.get(), output.get(), 20000);
+    ByteReader reader(input.get());
+    const CopyResult result = copy_sample_data(reader, output.get(), 20000);
     EXPECT_TRUE(result.written);
     EXPECT_EQ(result.missing, 0u);
     EXPECT_EQ(file_bytes(output.get()), std::vector<uint8_t>(source.begin() + 1, source.end()));
@@ -196,7 +197,8 @@ TEST(SampleCopy, MissingBytesBecomeZeros) {
     const std::vector<uint8_t> source = counting_bytes(9000);
     FilePtr input = open_bytes(source);
     FilePtr output(std::tmpfile());
-    const CopyResult result = copy_sample_data(input.get(), output.get(), 17000);
+    ByteReader reader(input.get());
+    const CopyResult result = copy_sample_data(reader, output.get(), 17000);
     EXPECT_TRUE(result.written);
     EXPECT_EQ(result.missing, 8000u);
     std::vector<uint8_t> expected = source;
@@ -209,8 +211,9 @@ TEST(SampleCopy, ReportsAFullDisk) {
     if (full == nullptr) GTEST_SKIP() << "no /dev/full";
     std::setvbuf(full.get(), nullptr, _IONBF, 0);
     FilePtr input = open_bytes(counting_bytes(100));
-    EXPECT_FALSE(copy_sample_data(input.get(), full.get(), 100).written);
-    EXPECT_FALSE(copy_sample_data(input.get(), full.get(), 100).written);  // input used up: zeros
+    ByteReader reader(input.get());
+    EXPECT_FALSE(copy_sample_data(reader, full.get(), 100).written);
+    EXPECT_FALSE(copy_sample_data(reader, full.get(), 100).written);  // input used up: zeros
 }
 
 }  // namespace
