@@ -51,10 +51,11 @@ struct Channel {
     int16_t arpeggio;            // semitones added on this tick
 
     // Volume and panning.
-    int16_t volume;         // 0..64
-    int16_t volume_offset;  // tremolo of this tick
-    uint8_t panning;        // 0..255
-    uint8_t tremor_mute;    // tremor holds the volume at 0 on this tick
+    int16_t volume;              // 0..64
+    int16_t volume_offset;       // tremolo of this tick
+    int16_t last_volume_offset;  // tremolo of the tick before
+    uint8_t panning;             // 0..255
+    uint8_t tremor_mute;         // tremor holds the volume at 0 on this tick
 
     // Effect memories.
     uint8_t porta_speed;

@@ -130,20 +130,38 @@ void vibrato(Player& player, Channel& channel, uint8_t argument, uint8_t tick) {
     vibrato_step(player, channel, tick);
 }
 
-void tremolo_step(Channel& channel, uint8_t tick) {
-    if (tick == 0) return;
+// Fast Tracker 2 leaves a running tremolo's last volume over the first tick of a row, unless
+// the row sets the volume: a note, an instrument, or the volume column.
+bool row_sets_volume(const Channel& channel) {
+    if (channel.trigger || channel.row_instrument >= 0) return true;
+    for (uint8_t i = 0; i < channel.operation_count; ++i) {
+        const RowOperation op = channel.operations[i];
+        if (op.opcode == protracker_opcode(0xC)) return true;
+        if (op.opcode == protracker_opcode(0xE) &&
+            (high(op.argument) == 0xA || high(op.argument) == 0xB))
+            return true;
+    }
+    return false;
+}
+
+void tremolo_step(const Player& player, Channel& channel, uint8_t tick) {
+    if (tick == 0) {
+        if (player.rules == RULES_FAST && !row_sets_volume(channel))
+            channel.volume_offset = channel.last_volume_offset;
+        return;
+    }
     const int32_t value = waveform_value(channel.tremolo_wave, channel.tremolo_position);
     channel.volume_offset = static_cast<int16_t>(value * channel.tremolo_depth >> 6);
     channel.tremolo_position =
         static_cast<uint8_t>((channel.tremolo_position + channel.tremolo_speed) & 63);
 }
 
-void tremolo(Player&, Channel& channel, uint8_t argument, uint8_t tick) {
+void tremolo(Player& player, Channel& channel, uint8_t argument, uint8_t tick) {
     if (tick == 0) {
         if (high(argument) != 0) channel.tremolo_speed = high(argument);
         if (low(argument) != 0) channel.tremolo_depth = low(argument);
     }
-    tremolo_step(channel, tick);
+    tremolo_step(player, channel, tick);
 }
 
 // --- Volume ------------------------------------------------------------------------------------

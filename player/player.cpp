@@ -46,6 +46,7 @@ uint8_t initial_tempo(const SongView& song, PlayRules rules) {
 void begin_tick(Channel& channel) {
     channel.last_period_offset = channel.period_offset;
     channel.period_offset = 0;
+    channel.last_volume_offset = channel.volume_offset;
     channel.volume_offset = 0;
     channel.arpeggio = 0;
     channel.tremor_mute = 0;

@@ -145,6 +145,11 @@ const XmCase XM_CASES[] = {
     {"a delayed note takes the volume column's volume when it starts",
      {note_entry(0, C4, 0xE, 0xD2, 0x20)},
      {{2, volume, 16}, {5, volume, 16}}},
+    {"a running tremolo holds its last volume over the first tick of a row, unless the row sets "
+     "one",
+     {note_entry(0, C4, 0x7, 0x44, 0x20), effect_entry(1, 0x7, 0),
+      XmEntry{2, 0, {0, 0, 0x30, 0x7, 0}}},
+     {{5, volume, 31}, {6, volume, 31}, {12, volume, 32}}},
     {"a tone portamento on a channel that never played starts nothing",
      {note_entry(0, C4, 0x3, 0x10)},
      {{0, volume, 0}, {0, note, -1}}},
