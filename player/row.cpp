@@ -189,6 +189,9 @@ void row_start_notes(Player& player, Channel& channel) {
     }
     channel.note = row.note;
     trigger_note(player, channel, sample_for_note(channel.instrument_record, row.note));
+    // A note held back by a note delay starts its instrument again, number or not.
+    if (player.rules == RULES_FAST && channel.delay_tick != 0 && channel.sample != nullptr)
+        restart_instrument(channel);
 }
 
 int32_t channel_key_period(const Player& player, const Channel& channel, int16_t key) {
