@@ -165,26 +165,36 @@ ModSong big_mod_song() {
     return song;
 }
 
-// A song whose tables are large: `instruments` short looped samples and `patterns`
+// A song whose tables are large: `instruments` instrument slots, the first `used` of them
+// short looped samples and the rest empty (as a tracker saves unused slots), and `patterns`
 // patterns on `channels` channels (up to 16), each pattern striking the next instruments, so
 // the near tables the DOS player keeps (instruments, samples, pattern tables) are as big
 // as a full Scream Tracker 3 song's, and it plays for minutes.
-S3mSong wide_s3m_song(const char* title, int instruments, int channels, int patterns) {
+struct WideSong {
+    const char* title;
+    int instruments;
+    int used;
+    int channels;
+    int patterns;
+};
+
+S3mSong wide_s3m_song(const WideSong& wide) {
     S3mSong song = s3m_song();
-    song.title = title;
-    for (int c = 0; c < channels; ++c)  // 0..7 the left channels, 8..15 the right
+    song.title = wide.title;
+    for (int c = 0; c < wide.channels; ++c)  // 0..7 the left channels, 8..15 the right
         song.channel_settings[static_cast<std::size_t>(c)] = static_cast<uint8_t>(c);
     S3mInstrument sample = song.instruments[0];
     sample.data.resize(WAVE_PERIOD * 2);
     sample.length = static_cast<uint32_t>(sample.data.size());
     sample.loop_end = sample.length;
-    song.instruments.assign(static_cast<std::size_t>(instruments), sample);
+    song.instruments.assign(static_cast<std::size_t>(wide.used), sample);
+    song.instruments.resize(static_cast<std::size_t>(wide.instruments));
     song.patterns.clear();
     song.orders.clear();
-    for (int p = 0; p < patterns; ++p) {
+    for (int p = 0; p < wide.patterns; ++p) {
         S3mPattern pattern;
-        for (int c = 0; c < channels; ++c) {
-            const auto instrument = static_cast<uint8_t>((p * channels + c) % instruments + 1);
+        for (int c = 0; c < wide.channels; ++c) {
+            const auto instrument = static_cast<uint8_t>((p * wide.channels + c) % wide.used + 1);
             pattern.entries.push_back(
                 S3mEntry{static_cast<uint8_t>(c * 4),
                          static_cast<uint8_t>(c),
@@ -207,7 +217,7 @@ int main(int argc, char** argv) {
          {"meass3m.s3m", write_s3m(s3m_song())},
          {"measxm.xm", write_xm(xm_song())},
          {"measbig.mod", write_mod(big_mod_song())},
-         {"measlong.s3m", write_s3m(wide_s3m_song("measured long", 40, 16, 40))},
-         {"meas99.s3m", write_s3m(wide_s3m_song("measured 99", 99, 4, 4))},
-         {"measwide.s3m", write_s3m(wide_s3m_song("measured wide", 99, 16, 60))}});
+         {"measlong.s3m", write_s3m(wide_s3m_song({"measured long", 40, 40, 16, 40}))},
+         {"meas99.s3m", write_s3m(wide_s3m_song({"measured 99", 99, 30, 8, 50}))},
+         {"measwide.s3m", write_s3m(wide_s3m_song({"measured wide", 99, 99, 16, 60}))}});
 }

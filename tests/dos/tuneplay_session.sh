@@ -8,6 +8,8 @@
 # the samples. Songs with large tables (many instruments, patterns and channels) must load and
 # show the length the host shows, and one whose tables exceed the program's near memory is
 # refused with a note that says so.
+# One song also plays on a machine without EMS, where the mixer keeps the samples in
+# conventional memory.
 # STATE.EXE, run before and after TUNEPLAY.EXE, shows that the vectors and the interrupt
 # masks are given back.
 # Usage: tuneplay_session.sh <TUNEPLAY.EXE> <STATE.EXE> <tunepack> <tunetag>
@@ -48,13 +50,13 @@ make_songs() {
    done)
 }
 
-# dos_session <name> <card: sb16|gus|both> <keys> <files...>
+# dos_session <name> <card: sb16|gus|both> <keys> <files...>; EMS=off takes EMS away.
 dos_session() {
   local dir="$WORK/dosbox-$1" card=$2 keys=$3
   shift 3
   local config_card=$card
   [ "$card" = both ] && config_card=gus
-  dosbox_config "$dir" "$config_card" on "STATE.EXE > BEFORE.TXT" \
+  dosbox_config "$dir" "$config_card" "${EMS:-on}" "STATE.EXE > BEFORE.TXT" \
     ${keys:+"set TUNEKIT_KEYS=$keys"} "type CAPTURE.ON" \
     "TUNEPLAY.EXE $* > OUTPUT.TXT" "if errorlevel 1 echo failed > STATUS.TXT" \
     "STATE.EXE > AFTER.TXT"
@@ -97,9 +99,9 @@ normalized() {
     -e 's/^(pos [0-9]+\/[0-9]+  pat [0-9]+  row )[0-9]+(\/[0-9]+  )[0-9]+:[0-9]+/\1R\2T/'
 }
 
-compare_song() {  # card song
-  local card=$1 song=$2 session="$card-$2" ok=0
-  echo "== $song on $card"
+compare_song() {  # card song [session]
+  local card=$1 song=$2 session=${3:-$1-$2} ok=0
+  echo "== $song on $card${3:+ ($3)}"
   dos_status_ok "$session" || { echo "TUNEPLAY.EXE ended with a nonzero status"; ok=1; }
   given_back "$session" || ok=1
   if [ -z "$HOST_PROGRAM" ]; then
@@ -212,6 +214,7 @@ dos_session keys sb16 "1099: ,1648: ,2197:n,3296:p,4395:q" MEASMOD.UNI MEASS3M.U
 dos_session refusals sb16 "" CUT.UNI CUTTRK.UNI TRACKS.UNI &
 dos_session too-big-gus gus "2000:q" MEASBIG.UNI &
 dos_session too-big-both both "2000:q" MEASBIG.UNI &
+EMS=off dos_session sb16-no-ems-MEASXM sb16 "" MEASXM.UNI &
 dos_session large sb16 "1099:n,2197:n" MEASLONG.UNI MEAS99.UNI MEASWIDE.UNI &
 wait
 
@@ -222,6 +225,8 @@ for card in "${CARDS[@]}"; do
     compare_song "$card" "$song" || failed=$((failed + 1))
   done
 done
+checks=$((checks + 1))
+compare_song sb16 MEASXM sb16-no-ems-MEASXM || failed=$((failed + 1))
 for check in check_keys check_refusals check_too_big check_large; do
   checks=$((checks + 1))
   "$check" || failed=$((failed + 1))

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "helpers/recording_store.h"
@@ -226,6 +227,40 @@ TEST_F(UniSongReader, CutFilesGetTheHostLoadersTexts) {
     EXPECT_EQ(dos_error(cut), "Error loading track");
     cut.resize(200);
     EXPECT_EQ(dos_error(cut), "Error loading header");
+}
+
+// Unused instrument slots, as Scream Tracker 3 songs have them by the dozen: each holds one
+// empty sample. Alike ones share one record in near memory; the routine plays the same song,
+// and a file cut anywhere among them is still refused cleanly.
+TEST_F(UniSongReader, InstrumentsWithAlikeEmptySamplesShareThem) {
+    Module m = song_module();
+    constexpr uint16_t SLOTS = 5;
+    for (uint16_t i = 0; i < SLOTS; ++i) {
+        Instrument slot{};
+        slot.sample_count = 1;
+        slot.samples.assign(1, default_sample());
+        slot.samples[0].c2spd = 8363;
+        slot.samples[0].volume = i == 3 ? 32 : 64;
+        m.instruments.push_back(std::move(slot));
+    }
+    m.instrument_count = static_cast<uint16_t>(m.instruments.size());
+    const std::vector<uint8_t> bytes = uni_bytes(m);
+    ASSERT_EQ(host_error(bytes), "(none)");
+    ASSERT_EQ(dos_error(bytes), "(none)");
+    const SongInstrument* slots = song.view.instruments + 2;
+    EXPECT_EQ(slots[1].samples, slots[0].samples);
+    EXPECT_EQ(slots[2].samples, slots[0].samples);
+    EXPECT_NE(slots[3].samples, slots[0].samples) << "a slot of another volume";
+    EXPECT_EQ(slots[3].samples[0].volume, 32);
+    EXPECT_EQ(slots[4].samples, slots[0].samples);
+    EXPECT_EQ(driver_loads, host_loads);
+    const ModuleSongView host_view(*host, PlaybackHints{});
+    EXPECT_EQ(trace_of(song.view), trace_of(host_view.view()));
+
+    for (std::size_t size = INSTRUMENTS_AT; size < bytes.size(); size += 7) {
+        const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<long>(size));
+        ASSERT_EQ(dos_error(cut), host_error(cut)) << "cut at " << size;
+    }
 }
 
 struct Damage {

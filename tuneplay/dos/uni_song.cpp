@@ -108,6 +108,50 @@ template <typename T>
     return true;
 }
 
+[[nodiscard]] bool all_empty(const SongInstrument& instrument) {
+    for (uint8_t s = 0; s < instrument.sample_count; ++s) {
+        if (instrument.samples[s].length != 0) return false;
+    }
+    return instrument.sample_count != 0;
+}
+
+[[nodiscard]] bool same_sample(const SongSample& a, const SongSample& b) {
+    return a.c2spd == b.c2spd && a.transpose == b.transpose && a.volume == b.volume &&
+           a.panning == b.panning && a.length == b.length && a.loop_start == b.loop_start &&
+           a.loop_end == b.loop_end && a.flags == b.flags && a.handle == b.handle;
+}
+
+[[nodiscard]] bool same_samples(const SongInstrument& a, const SongInstrument& b) {
+    if (a.sample_count != b.sample_count) return false;
+    for (uint8_t s = 0; s < a.sample_count; ++s) {
+        if (!same_sample(a.samples[s], b.samples[s])) return false;
+    }
+    return true;
+}
+
+// Empty samples never reach the driver and the routine only reads them, so instruments whose
+// samples are all empty and alike share one copy: a Scream Tracker 3 song's unused
+// instrument slots would otherwise take near memory the tables of the used ones need.
+void share_empty_samples(UniSong& song, uint16_t index) {
+    SongInstrument& instrument = song.instruments[index];
+    if (!all_empty(instrument)) return;
+    for (uint16_t i = 0; i < index; ++i) {
+        const SongInstrument& earlier = song.instruments[i];
+        if (!all_empty(earlier) || !same_samples(earlier, instrument)) continue;
+        delete[] instrument.samples;
+        instrument.samples = earlier.samples;
+        return;
+    }
+}
+
+// The first instrument to hold a samples array frees it.
+[[nodiscard]] bool owns_samples(const UniSong& song, uint16_t index) {
+    for (uint16_t i = 0; i < index; ++i) {
+        if (song.instruments[i].samples == song.instruments[index].samples) return false;
+    }
+    return true;
+}
+
 [[nodiscard]] bool read_u16_table(FileCursor& cursor, uint16_t* table, uint32_t count) {
     if (count * 2 > cursor.remaining()) return fail_with(ERROR_LOADING_HEADER);
     for (uint32_t i = 0; i < count; ++i) {
@@ -185,6 +229,7 @@ template <typename T>
     }
     for (uint16_t i = 0; i < song.view.instrument_count; ++i) {
         if (!read_instrument(cursor, song.instruments[i])) return false;
+        share_empty_samples(song, i);
     }
     if (!read_tables(cursor, song) ||
         !far_tracks_load(cursor, song.view.track_count, song.tracks) ||
@@ -234,13 +279,14 @@ bool uni_song_short_of_near_memory() {
 
 void uni_song_free(UniSong& song) {
     if (song.instruments != nullptr) {
-        for (uint16_t i = 0; i < song.view.instrument_count; ++i) {
+        // Last first: an instrument sharing samples comes after the one that frees them.
+        for (uint16_t i = song.view.instrument_count; i-- > 0;) {
             const SongInstrument& instrument = song.instruments[i];
             for (uint8_t s = 0; s < instrument.sample_count; ++s) {
                 if (instrument.samples[s].handle >= 0)
                     driver_sample_unload(instrument.samples[s].handle);
             }
-            delete[] instrument.samples;
+            if (owns_samples(song, i)) delete[] instrument.samples;
         }
     }
     delete[] song.instruments;
