@@ -266,7 +266,7 @@ struct PackedData {
 };
 
 // The pattern's bytes the file holds, followed by PaddedBlock::PADDING empty fields: a cell
-// that runs past the end reads those, and the cursor is then brought back to the end.
+// that runs past the end reads those, and the bytes have then run out.
 struct PackedBytes {
     const uint8_t* at;
     const uint8_t* end;
@@ -279,37 +279,36 @@ void clear_unpacked() {
 
 // For each combination of a flag's three field bits (flag >> 5): where each of the cell's
 // five fields comes from, 0..4 naming the packed bytes after the flag and KEPT + 0..4 the
-// cell's own fields, and how many packed bytes the fields take. Which fields a cell has
-// varies from cell to cell; looking the choice up costs no branch to mispredict.
+// cell's own fields. Which fields a cell has varies from cell to cell; looking the choice up
+// costs no branch to mispredict.
 constexpr uint8_t KEPT = 8;
-struct FieldSources {
-    uint8_t from[sizeof(S3mCell)];
-    uint8_t length;
+constexpr uint8_t FIELD_SOURCES[8][sizeof(S3mCell)] = {
+    {KEPT + 0, KEPT + 1, KEPT + 2, KEPT + 3, KEPT + 4},  // nothing
+    {0, 1, KEPT + 2, KEPT + 3, KEPT + 4},                // note and instrument
+    {KEPT + 0, KEPT + 1, 0, KEPT + 3, KEPT + 4},         // volume
+    {0, 1, 2, KEPT + 3, KEPT + 4},                       // both
+    {KEPT + 0, KEPT + 1, KEPT + 2, 0, 1},                // command and info
+    {0, 1, KEPT + 2, 2, 3},                              // note and command
+    {KEPT + 0, KEPT + 1, 0, 1, 2},                       // volume and command
+    {0, 1, 2, 3, 4},                                     // all
 };
-constexpr FieldSources FIELD_SOURCES[8] = {
-    {{KEPT + 0, KEPT + 1, KEPT + 2, KEPT + 3, KEPT + 4}, 0},  // nothing
-    {{0, 1, KEPT + 2, KEPT + 3, KEPT + 4}, 2},                // note and instrument
-    {{KEPT + 0, KEPT + 1, 0, KEPT + 3, KEPT + 4}, 1},         // volume
-    {{0, 1, 2, KEPT + 3, KEPT + 4}, 3},                       // both
-    {{KEPT + 0, KEPT + 1, KEPT + 2, 0, 1}, 2},                // command and info
-    {{0, 1, KEPT + 2, 2, 3}, 4},                              // note and command
-    {{KEPT + 0, KEPT + 1, 0, 1, 2}, 3},                       // volume and command
-    {{0, 1, 2, 3, 4}, 5},                                     // all
-};
+
+// How many packed bytes the fields of each combination take.
+constexpr uint8_t FIELD_LENGTHS[8] = {0, 2, 1, 3, 2, 4, 3, 5};
 
 // Takes the fields `flag` announces from `at` into `cell`, returning where the next flag is.
 // Five bytes are read whatever the flag says: the padding covers the end.
 const uint8_t* take_fields(uint8_t flag, const uint8_t* at, S3mCell& cell) {
-    const FieldSources& sources = FIELD_SOURCES[flag >> 5];
+    const uint8_t* const from = FIELD_SOURCES[flag >> 5];
     uint8_t bytes[KEPT + sizeof(S3mCell)];
     std::memcpy(bytes, at, sizeof(S3mCell));
     std::memcpy(bytes + KEPT, &cell, sizeof(S3mCell));
-    cell.note = bytes[sources.from[0]];
-    cell.instrument = bytes[sources.from[1]];
-    cell.volume = bytes[sources.from[2]];
-    cell.command = bytes[sources.from[3]];
-    cell.info = bytes[sources.from[4]];
-    return at + sources.length;
+    cell.note = bytes[from[0]];
+    cell.instrument = bytes[from[1]];
+    cell.volume = bytes[from[2]];
+    cell.command = bytes[from[3]];
+    cell.info = bytes[from[4]];
+    return at + FIELD_LENGTHS[flag >> 5];
 }
 
 // Unpacks the packed rows into the unpack buffer, returning where the bytes ran out, or null
@@ -323,7 +322,7 @@ const uint8_t* unpack_rows(PackedBytes bytes) {
     S3mCell scratch{};
     const uint8_t* at = bytes.at;
     uint32_t row = 0;
-    while (row < ROWS && at != bytes.end) {
+    while (row < ROWS && at < bytes.end) {
         const uint8_t flag = *at++;
         if (flag == 0) {
             ++row;
@@ -332,8 +331,8 @@ const uint8_t* unpack_rows(PackedBytes bytes) {
         const uint8_t channel = channel_map[flag & 31];
         const bool mapped = channel != NO_CHANNEL;
         if (mapped) rows_written[channel] |= uint64_t{1} << row;
-        at = std::min(take_fields(flag, at, mapped ? unpack[channel * ROWS + row] : scratch),
-                      bytes.end);
+        // A cell cut off by the end reads into the padding and leaves `at` past the end.
+        at = take_fields(flag, at, mapped ? unpack[channel * ROWS + row] : scratch);
     }
     std::memcpy(state.rows_written, rows_written, sizeof rows_written);
     return row == ROWS ? at : nullptr;
