@@ -20,31 +20,57 @@ std::vector<uint8_t> numbered_bytes(uint32_t count) {
     return bytes;
 }
 
+// A plain file is read through its descriptor, a stream in memory through the stream: both
+// give the same bytes.
+enum class Source { plain_file, memory_stream };
+
+FilePtr open_source(Source source, std::vector<uint8_t>& bytes) {
+    if (source == Source::plain_file) return open_bytes(bytes);
+    return FilePtr(fmemopen(bytes.data(), bytes.size(), "rb"));
+}
+
 TEST(ByteReaderWindow, ReadsAcrossWindowsGiveTheFileBytes) {
-    const std::vector<uint8_t> expected = numbered_bytes(WINDOW * 5 / 2);
-    FilePtr file = open_bytes(expected);
-    ByteReader reader(file.get());
+    for (const Source source : {Source::plain_file, Source::memory_stream}) {
+        SCOPED_TRACE(source == Source::plain_file ? "plain file" : "memory stream");
+        std::vector<uint8_t> expected = numbered_bytes(WINDOW * 5 / 2);
+        FilePtr file = open_source(source, expected);
+        ASSERT_NE(file, nullptr);
+        ByteReader reader(file.get());
 
-    std::vector<uint8_t> got;
-    while (got.size() < WINDOW + 3) got.push_back(reader.u8());
-    // Odd block sizes so that blocks and words end on both sides of a window's end.
-    while (reader.remaining() > 0) {
-        std::vector<uint8_t> block(std::min<uint32_t>(reader.remaining(), 4099));
-        ASSERT_TRUE(reader.bytes(block.data(), static_cast<uint32_t>(block.size())));
-        got.insert(got.end(), block.begin(), block.end());
+        std::vector<uint8_t> got;
+        while (got.size() < WINDOW + 3) got.push_back(reader.u8());
+        // Odd block sizes so that blocks and words end on both sides of a window's end.
+        while (reader.remaining() > 0) {
+            std::vector<uint8_t> block(std::min<uint32_t>(reader.remaining(), 4099));
+            ASSERT_TRUE(reader.bytes(block.data(), static_cast<uint32_t>(block.size())));
+            got.insert(got.end(), block.begin(), block.end());
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_TRUE(reader.ok());
+
+        // Others moving the stream do not disturb the reader.
+        std::fseek(file.get(), 3, SEEK_SET);
+        ASSERT_TRUE(reader.seek(WINDOW - 1));
+        EXPECT_EQ(reader.u16le(), expected[WINDOW - 1] | expected[WINDOW] << 8);
+        ASSERT_TRUE(reader.seek(5));
+        EXPECT_EQ(reader.u32be(),
+                  uint32_t{expected[5]} << 24 | expected[6] << 16 | expected[7] << 8 | expected[8]);
+        ASSERT_TRUE(reader.seek(static_cast<uint32_t>(expected.size()) - 1));
+        EXPECT_EQ(reader.u16le(), expected.back());
+        EXPECT_FALSE(reader.ok());
+        EXPECT_EQ(reader.tell(), expected.size());
     }
-    EXPECT_EQ(got, expected);
-    EXPECT_TRUE(reader.ok());
+}
 
-    ASSERT_TRUE(reader.seek(WINDOW - 1));
-    EXPECT_EQ(reader.u16le(), expected[WINDOW - 1] | expected[WINDOW] << 8);
-    ASSERT_TRUE(reader.seek(5));
-    EXPECT_EQ(reader.u32be(),
-              uint32_t{expected[5]} << 24 | expected[6] << 16 | expected[7] << 8 | expected[8]);
-    ASSERT_TRUE(reader.seek(static_cast<uint32_t>(expected.size()) - 1));
-    EXPECT_EQ(reader.u16le(), expected.back());
-    EXPECT_FALSE(reader.ok());
-    EXPECT_EQ(reader.tell(), expected.size());
+TEST(ByteReaderWindow, APlainFileIsReadWithoutMovingItsStream) {
+    const std::vector<uint8_t> bytes = numbered_bytes(WINDOW + 100);
+    FilePtr file = open_bytes(bytes);
+    std::fseek(file.get(), 7, SEEK_SET);
+    ByteReader reader(file.get());
+    std::vector<uint8_t> block(WINDOW);
+    ASSERT_TRUE(reader.bytes(block.data(), WINDOW));
+    EXPECT_EQ(std::ftell(file.get()), 7);
+    EXPECT_EQ(std::fgetc(file.get()), bytes[7]);
 }
 
 TEST(ByteReaderWindow, SyncPutsTheFileWhereTheReaderStands) {
