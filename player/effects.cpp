@@ -179,7 +179,8 @@ void fast_volume_slide(Player&, Channel& channel, uint8_t argument, uint8_t tick
     add_volume(channel, high(value) != 0 ? high(value) : static_cast<int16_t>(-low(value)));
 }
 
-// Scream Tracker 3's D: x0 up, 0y down, xF and Fy fine, on the first tick only.
+// Scream Tracker 3's D: x0 up, 0y down (down wins when both are given), xF and Fy fine on
+// the first tick only; 0F and F0 slide by 15 on every tick, the first included.
 void scream_volume_slide(Player& player, Channel& channel, uint8_t argument, uint8_t tick) {
     remember(channel.volume_slide, argument);
     const uint8_t value = channel.volume_slide;
@@ -189,9 +190,8 @@ void scream_volume_slide(Player& player, Channel& channel, uint8_t argument, uin
         if (tick == 0) add_volume(channel, up);
     } else if (up == 15 && down != 0) {
         if (tick == 0) add_volume(channel, static_cast<int16_t>(-down));
-    } else if (tick != 0 || player.song->hints.fast_slides != 0) {
-        const int16_t delta = down == 0 ? up : up == 0 ? static_cast<int16_t>(-down) : 0;
-        add_volume(channel, delta);
+    } else if (tick != 0 || player.song->hints.fast_slides != 0 || value == 0x0F || value == 0xF0) {
+        add_volume(channel, down == 0 ? up : static_cast<int16_t>(-down));
     }
 }
 
