@@ -262,6 +262,45 @@ TEST(OracleDisagreement, FastTrackerRestartsAFinishedPatternLoop) {
     EXPECT_EQ(by_openmpt[15], std::make_pair(0, 0));
 }
 
+// Where libxmp departs from FastTracker 2, whose reading the routine keeps, so that the
+// figures' shortfall there is not read as the routine's: FastTracker 2 starts a vibrato's
+// wave again on an instrument number, not on a note alone, and slides A0F from the row's
+// second tick as any other A; libxmp does the opposite of both.
+TEST(OracleDeparture, LibxmpReadsTheseFastTrackerRowsOtherwise) {
+    struct Departure {
+        const char* what;
+        std::vector<XmEntry> entries;
+        size_t tick;
+        double hertz;  // 0: not checked
+        int volume;    // -1: not checked
+    };
+    const Departure departures[] = {
+        {"a note alone starts the vibrato's wave again (tick 7 plays the plain C-4)",
+         {{0, 0, {49, 1, 0, 0x4, 0x4F}}, {1, 0, {49, 0, 0, 0x4, 0}}},
+         7,
+         8363.0,
+         -1},
+        {"A0F slides on the row's first tick", {{0, 0, {49, 1, 0x20, 0xA, 0x0F}}}, 0, 0.0, 1},
+    };
+    for (const Departure& d : departures) {
+        SCOPED_TRACE(d.what);
+        XmSong song;
+        song.orders = {0};
+        XmPattern pattern;
+        pattern.entries = d.entries;
+        song.patterns.push_back(pattern);
+        song.instruments.push_back(looped_xm_instrument());
+        const OracleTraces traces = traces_of(write_xm(song));
+        const ChannelTick& voice = first_channel(traces.xmp, d.tick);
+        if (d.hertz != 0.0) {
+            EXPECT_NEAR(voice.frequency, d.hertz, 0.5);
+        }
+        if (d.volume >= 0) {
+            EXPECT_EQ(voice.volume, d.volume);
+        }
+    }
+}
+
 #else
 
 TEST(OracleMapping, NeedsLibxmpAndLibopenmpt) {
