@@ -108,6 +108,7 @@ bool same_file(const struct stat& status, dev_t device, ino_t inode) {
 }  // namespace
 
 const Converter::Written* Converter::written_before(const std::string& output) const {
+    if (written_.empty()) return nullptr;
     struct stat status {};
     if (stat(output.c_str(), &status) != 0) return nullptr;
     for (const Written& written : written_) {

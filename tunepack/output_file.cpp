@@ -39,11 +39,19 @@ std::string temporary_pattern_for(const std::string& name) {
     return (slash == std::string::npos ? "" : name.substr(0, slash + 1)) + TEMPORARY_PATTERN;
 }
 
+// The process's file mode mask; reading it means setting it, so it is read once.
+mode_t creation_mask() {
+    static const mode_t mask = [] {
+        const mode_t current = umask(0);
+        umask(current);
+        return current;
+    }();
+    return mask;
+}
+
 // A file made by mkstemp is private; the UNI file gets what a newly created file gets.
 void give_default_permissions(int descriptor) {
-    const mode_t mask = umask(0);
-    umask(mask);
-    (void)fchmod(descriptor, 0666 & ~mask);
+    (void)fchmod(descriptor, 0666 & ~creation_mask());
 }
 
 }  // namespace
