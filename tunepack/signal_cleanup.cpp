@@ -72,7 +72,6 @@ void remove_temporary_on_signals() {
 }
 
 void set_temporary_to_remove(const char* path) {
-    const SignalsHeld held;
     temporary_registered = 0;
     if (path == nullptr || std::strlen(path) >= sizeof temporary_path) return;
     std::strcpy(temporary_path, path);

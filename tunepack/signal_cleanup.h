@@ -9,7 +9,8 @@
 // signal end the program as before. Call once at program start.
 void remove_temporary_on_signals();
 
-// The file to remove, or null for none. The name is copied.
+// The file to remove, or null for none. The name is copied. Called while a SignalsHeld lives,
+// as registering goes with the step that makes or removes the file.
 void set_temporary_to_remove(const char* path);
 
 // Holds those signals back while it lives, so that creating a file and registering it (or
