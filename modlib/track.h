@@ -104,35 +104,40 @@ inline void track_store_row() {
     if (end + 1 > capacity - TrackWriter::HEADROOM) track_writer_grow();
 }
 
+// How many more empty rows the previous entry can take as repeats: none unless the row
+// being ended holds nothing and that entry is an empty row short of its last repeat.
+inline uint32_t empty_repeats_left() {
+    const TrackWriter& w = track_writer;
+    if (w.write_position != w.row_start + 1) return 0;
+    const uint8_t previous = w.buffer[w.previous_row_start];
+    if ((previous & TrackWriter::LENGTH_MASK) != 1 || previous >= TrackWriter::MOST_REPEATS)
+        return 0;
+    return TrackWriter::MOST_REPEATS / TrackWriter::ONE_REPEAT - previous / TrackWriter::ONE_REPEAT;
+}
+
+inline void add_empty_repeats(uint32_t count) {
+    uint8_t& previous = track_writer.buffer[track_writer.previous_row_start];
+    previous = static_cast<uint8_t>(previous + count * TrackWriter::ONE_REPEAT);
+}
+
 inline void track_end_row() {
-    TrackWriter& w = track_writer;
     // Most rows are empty: one after an empty row that can repeat once more only counts.
-    if (w.write_position == w.row_start + 1) {
-        uint8_t& previous = w.buffer[w.previous_row_start];
-        if ((previous & TrackWriter::LENGTH_MASK) == 1 && previous < TrackWriter::MOST_REPEATS) {
-            previous = static_cast<uint8_t>(previous + TrackWriter::ONE_REPEAT);
-            return;
-        }
-    }
+    if (empty_repeats_left() > 0) return add_empty_repeats(1);
     track_store_row();
 }
 
 // Ends `count` rows that hold nothing, as that many track_end_row calls would.
 inline void track_end_empty_rows(uint32_t count) {
-    TrackWriter& w = track_writer;
     while (count > 0) {
-        uint8_t& previous = w.buffer[w.previous_row_start];
-        if (w.write_position == w.row_start + 1 && (previous & TrackWriter::LENGTH_MASK) == 1 &&
-            previous < TrackWriter::MOST_REPEATS) {
-            const uint32_t room = TrackWriter::MOST_REPEATS / TrackWriter::ONE_REPEAT -
-                                  previous / TrackWriter::ONE_REPEAT;
-            const uint32_t taken = room < count ? room : count;
-            previous = static_cast<uint8_t>(previous + taken * TrackWriter::ONE_REPEAT);
-            count -= taken;
+        const uint32_t room = empty_repeats_left();
+        if (room == 0) {
+            track_store_row();
+            --count;
             continue;
         }
-        track_end_row();
-        --count;
+        const uint32_t taken = room < count ? room : count;
+        add_empty_repeats(taken);
+        count -= taken;
     }
 }
 
