@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,20 +64,11 @@ std::vector<Note> notes_of(const Recording& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4 || (argc == 4 && std::strcmp(argv[3], "--no-pan") != 0)) {
-        std::fprintf(stderr, "usage: song_compare <reference.wav> <other.wav> [--no-pan]\n");
-        return 2;
-    }
-    const bool judge_mix = argc == 3;
-    std::string error;
-    auto reference = read_wav(argv[1], error);
-    auto other = reference ? read_wav(argv[2], error) : std::nullopt;
-    if (!other) {
-        std::fprintf(stderr, "song_compare: %s\n", error.c_str());
-        return 2;
-    }
-    const std::vector<Note> want = notes_of(*reference);
-    const std::vector<Note> got = notes_of(*other);
+    const std::optional<ComparedRecordings> recordings = read_compared(argc, argv, "song_compare");
+    if (!recordings) return 2;
+    const bool judge_mix = recordings->judge_pan;
+    const std::vector<Note> want = notes_of(recordings->reference);
+    const std::vector<Note> got = notes_of(recordings->other);
     if (want.empty() || want.size() != got.size()) {
         std::printf("notes found: %zu in the reference, %zu in the other recording\n", want.size(),
                     got.size());

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -72,20 +71,11 @@ std::vector<Measurement> measure_all(const Recording& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || (argc == 4 && std::strcmp(argv[3], "--no-pan") != 0) || argc > 4) {
-        std::fprintf(stderr, "usage: wav_compare <reference.wav> <other.wav> [--no-pan]\n");
-        return 2;
-    }
-    bool compare_pan = argc == 3;
-    std::string error;
-    auto reference = read_wav(argv[1], error);
-    auto other = reference ? read_wav(argv[2], error) : std::nullopt;
-    if (!other) {
-        std::fprintf(stderr, "wav_compare: %s\n", error.c_str());
-        return 2;
-    }
-    std::vector<Measurement> want = measure_all(*reference);
-    std::vector<Measurement> got = measure_all(*other);
+    const std::optional<ComparedRecordings> recordings = read_compared(argc, argv, "wav_compare");
+    if (!recordings) return 2;
+    const bool compare_pan = recordings->judge_pan;
+    std::vector<Measurement> want = measure_all(recordings->reference);
+    std::vector<Measurement> got = measure_all(recordings->other);
     if (want.empty() || want.size() != got.size()) {
         std::printf("effects found: %zu in the reference, %zu in the other recording\n",
                     want.size(), got.size());

@@ -1,9 +1,11 @@
 #include "wav_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -46,4 +48,19 @@ std::optional<Recording> read_wav(const char* path, std::string& error) {
         return std::nullopt;
     }
     return recording;
+}
+
+std::optional<ComparedRecordings> read_compared(int argc, char** argv, const char* program) {
+    if (argc < 3 || argc > 4 || (argc == 4 && std::strcmp(argv[3], "--no-pan") != 0)) {
+        std::fprintf(stderr, "usage: %s <reference.wav> <other.wav> [--no-pan]\n", program);
+        return std::nullopt;
+    }
+    std::string error;
+    auto reference = read_wav(argv[1], error);
+    auto other = reference ? read_wav(argv[2], error) : std::nullopt;
+    if (!other) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        return std::nullopt;
+    }
+    return ComparedRecordings{std::move(*reference), std::move(*other), argc == 3};
 }

@@ -15,3 +15,14 @@ struct Recording {
 
 // The recording, or nothing with `error` saying why.
 [[nodiscard]] std::optional<Recording> read_wav(const char* path, std::string& error);
+
+// The two recordings a comparer is given as "<reference.wav> <other.wav> [--no-pan]".
+struct ComparedRecordings {
+    Recording reference;
+    Recording other;
+    bool judge_pan;  // false with --no-pan
+};
+
+// Nothing after the usage or the reading problem is printed, prefixed with `program`.
+[[nodiscard]] std::optional<ComparedRecordings> read_compared(int argc, char** argv,
+                                                              const char* program);
